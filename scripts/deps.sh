@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package Quillaby needs to build, test and run.
+# Only missing packages are installed; running it twice is harmless.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # core libraries
+  nlohmann-json3-dev libssl-dev libutf8proc-dev libsqlite3-dev libtbb-dev
+  # pictures, metadata and video
+  libturbojpeg0-dev libjpeg-dev libheif-dev libraw-dev libexiv2-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  # Qt and the QML runtime modules (none are pulled in by the -dev packages)
+  qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev qt6-image-formats-plugins
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtmultimedia
+  qml6-module-qttest libqt6svg6
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # icons
+  fonts-materialdesignicons-webfont
+  # headless UI tests and an independent vCard reader for the merge tests
+  xvfb xauth khard
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "deps: installing ${#missing[@]} package(s): ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,57 @@
+#include "Category.hpp"
+
+namespace quillaby {
+
+namespace {
+
+struct Info {
+    std::string_view raw;
+    std::string_view title;
+    std::string_view symbol;
+    std::string_view color;
+    bool grouped;
+    std::string_view summary;
+};
+
+// Indexed by the enumeration's value.
+constexpr std::array<Info, 8> kInfo = {{
+    {"duplicates", "Exact duplicates", "plus.square.on.square", "purple", true,
+     "The same picture saved more than once. One copy of each is kept."},
+    {"similar", "Similar photos", "square.stack.3d.down.right", "indigo", true,
+     "Shots that look almost the same. The best one of each group is kept."},
+    {"screenshots", "Screenshots", "camera.viewfinder", "teal", false,
+     "Screenshots you may not need any more."},
+    {"screenRecordings", "Screen recordings", "record.circle", "orange", false,
+     "Recordings of the screen, largest first."},
+    {"largeVideos", "Large videos", "film.stack", "pink", false,
+     "Your biggest videos, largest first."},
+    {"blurry", "Blurry photos", "drop.halffull", "cyan", false,
+     "Photos that look out of focus or shaken."},
+    {"bursts", "Bursts", "square.stack.3d.forward.dottedline", "mint", true,
+     "Burst photos. The picked or sharpest shot of each burst is kept."},
+    {"livePhotos", "Live Photos", "livephoto", "yellow", false,
+     "Live Photos take more space than still photos. Largest first. Deleting one removes the "
+     "whole photo, not only its movement."},
+}};
+
+const Info& info(Category c) { return kInfo[static_cast<std::size_t>(c)]; }
+
+} // namespace
+
+std::string_view rawValue(Category c) { return info(c).raw; }
+std::string_view title(Category c) { return info(c).title; }
+std::string_view symbol(Category c) { return info(c).symbol; }
+std::string_view colorName(Category c) { return info(c).color; }
+std::string_view summary(Category c) { return info(c).summary; }
+bool grouped(Category c) { return info(c).grouped; }
+
+std::optional<Category> categoryFromRaw(std::string_view raw) {
+    for (Category c : kAllCategories) {
+        if (info(c).raw == raw) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace quillaby
