@@ -1,0 +1,331 @@
+#include "contacts/ContactMatcher.hpp"
+
+#include "core/UnionFind.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utf8proc.h>
+
+namespace quillaby::ContactMatcher {
+
+namespace {
+
+// Digits a phone key keeps: enough for a national number, so a country
+// prefix or trunk zero in front of it does not matter.
+constexpr std::size_t kPhoneKeyDigits = 10;
+// Fewer digits than this are service or extension numbers, never a key.
+constexpr std::size_t kPhoneMinDigits = 7;
+// Shortest name or e-mail key, in user-perceived characters.
+constexpr std::size_t kMinKeyCharacters = 2;
+constexpr std::size_t kMinEmailCharacters = 3;
+
+// One decoded step of UTF-8: the code point, or -1 for an invalid byte, and
+// how many bytes it took.
+struct Step {
+    utf8proc_int32_t cp;
+    std::size_t length;
+};
+
+Step decode(std::string_view text, std::size_t at) {
+    utf8proc_int32_t cp = -1;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                    static_cast<utf8proc_ssize_t>(text.size() - at), &cp);
+    if (n <= 0) {
+        return {-1, 1};
+    }
+    return {cp, static_cast<std::size_t>(n)};
+}
+
+void append(std::string& out, utf8proc_int32_t cp) {
+    utf8proc_uint8_t buf[4];
+    const auto n = utf8proc_encode_char(cp, buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+bool isWordCharacter(utf8proc_int32_t cp) {
+    switch (utf8proc_category(cp)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSpaceOrLineBreak(utf8proc_int32_t cp) {
+    if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x85) {
+        return true;
+    }
+    switch (utf8proc_category(cp)) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Compatibility (width) mapping, case folding and removal of combining
+// marks in one pass; default-ignorable characters (soft hyphens, joiners)
+// vanish rather than split a word. Invalid bytes become spaces first, since
+// utf8proc refuses invalid input as a whole.
+std::string fold(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Step s = decode(text, i);
+        if (s.cp < 0) {
+            valid += ' ';
+        } else {
+            valid.append(text.substr(i, s.length));
+        }
+        i += s.length;
+    }
+    utf8proc_uint8_t* mapped = nullptr;
+    const auto options =
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_COMPOSE |
+                                       UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK | UTF8PROC_IGNORE);
+    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
+                                static_cast<utf8proc_ssize_t>(valid.size()), &mapped, options);
+    if (n < 0) {
+        return valid; // cannot happen for valid input; keep the text unfolded
+    }
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(mapped, &std::free);
+    return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(n));
+}
+
+template <typename Keys> bool anyShared(const std::vector<ContactRecord>& members, Keys keysOf) {
+    std::unordered_set<std::string> seen;
+    for (const auto& m : members) {
+        // A member's own keys form a set, so a repeated value never matches
+        // itself.
+        std::unordered_set<std::string> own;
+        keysOf(m, own);
+        for (const auto& k : own) {
+            if (seen.contains(k)) {
+                return true;
+            }
+        }
+        seen.insert(own.begin(), own.end());
+    }
+    return false;
+}
+
+} // namespace
+
+std::size_t characterCount(std::string_view text) {
+    std::size_t count = 0;
+    utf8proc_int32_t state = 0;
+    utf8proc_int32_t previous = -1;
+    for (std::size_t i = 0; i < text.size();) {
+        const Step s = decode(text, i);
+        i += s.length;
+        if (s.cp < 0) {
+            ++count;
+            previous = -1;
+            state = 0;
+            continue;
+        }
+        if (previous < 0 || utf8proc_grapheme_break_stateful(previous, s.cp, &state)) {
+            ++count;
+        }
+        previous = s.cp;
+    }
+    return count;
+}
+
+std::string normName(std::string_view text) {
+    const std::string folded = fold(text);
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t i = 0; i < folded.size();) {
+        const Step s = decode(folded, i);
+        i += s.length;
+        if (s.cp >= 0 && isWordCharacter(s.cp)) {
+            append(word, utf8proc_tolower(s.cp));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
+    }
+    // Byte order of UTF-8 is code-point order.
+    std::sort(words.begin(), words.end());
+    std::string joined;
+    for (const auto& w : words) {
+        if (!joined.empty()) {
+            joined += ' ';
+        }
+        joined += w;
+    }
+    return joined;
+}
+
+std::optional<std::string> nameKey(const ContactRecord& contact) {
+    std::string person = contact.givenName;
+    person += ' ';
+    person += contact.familyName;
+    std::string key = normName(person);
+    if (characterCount(key) >= kMinKeyCharacters) {
+        return key;
+    }
+    if (!contact.givenName.empty() || !contact.familyName.empty()) {
+        return std::nullopt;
+    }
+    std::string org = normName(contact.organization);
+    if (characterCount(org) >= kMinKeyCharacters) {
+        return "org:" + org;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> normPhone(std::string_view number) {
+    std::string digits;
+    for (const char c : number) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    if (digits.size() < kPhoneMinDigits) {
+        return std::nullopt;
+    }
+    if (digits.size() > kPhoneKeyDigits) {
+        digits.erase(0, digits.size() - kPhoneKeyDigits);
+    }
+    return digits;
+}
+
+std::optional<std::string> emailKey(std::string_view address) {
+    // Trim: find the first and the end of the last character that is not
+    // white space or a line break.
+    std::size_t begin = address.size();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < address.size();) {
+        const Step s = decode(address, i);
+        if (s.cp < 0 || !isSpaceOrLineBreak(s.cp)) {
+            begin = std::min(begin, i);
+            end = i + s.length;
+        }
+        i += s.length;
+    }
+    if (begin >= end) {
+        return std::nullopt;
+    }
+    const std::string_view trimmed = address.substr(begin, end - begin);
+    std::string lowered;
+    lowered.reserve(trimmed.size());
+    for (std::size_t i = 0; i < trimmed.size();) {
+        const Step s = decode(trimmed, i);
+        if (s.cp < 0) {
+            lowered += trimmed[i];
+        } else {
+            append(lowered, utf8proc_tolower(s.cp));
+        }
+        i += s.length;
+    }
+    if (lowered.find('@') == std::string::npos || characterCount(lowered) < kMinEmailCharacters) {
+        return std::nullopt;
+    }
+    return lowered;
+}
+
+std::vector<std::string> reasons(const std::vector<ContactRecord>& members) {
+    std::vector<std::string> out;
+    const bool sameName = anyShared(members, [](const ContactRecord& m, auto& keys) {
+        if (auto k = nameKey(m)) {
+            keys.insert(std::move(*k));
+        }
+    });
+    const bool samePhone = anyShared(members, [](const ContactRecord& m, auto& keys) {
+        for (const auto& p : m.phones) {
+            if (auto k = normPhone(p.value)) {
+                keys.insert(std::move(*k));
+            }
+        }
+    });
+    const bool sameEmail = anyShared(members, [](const ContactRecord& m, auto& keys) {
+        for (const auto& e : m.emails) {
+            if (auto k = emailKey(e.value)) {
+                keys.insert(std::move(*k));
+            }
+        }
+    });
+    if (sameName) {
+        out.emplace_back(kSameName);
+    }
+    if (samePhone) {
+        out.emplace_back(kSamePhone);
+    }
+    if (sameEmail) {
+        out.emplace_back(kSameEmail);
+    }
+    return out;
+}
+
+std::vector<ContactGroup> groups(const std::vector<ContactRecord>& contacts) {
+    UnionFind sets;
+    std::unordered_map<std::string, std::string> owner; // key → id of its first contact
+    std::unordered_map<std::string_view, const ContactRecord*> byId;
+    std::vector<std::string> order;
+    order.reserve(contacts.size());
+    owner.reserve(contacts.size() * 3);
+    byId.reserve(contacts.size());
+
+    std::vector<std::string> keys;
+    for (const auto& c : contacts) {
+        sets.find(c.id);
+        // The first record with an id is the one shown; a later record with
+        // the same id is the same contact read twice and is not listed again,
+        // so a contact is never grouped with itself.
+        if (byId.emplace(c.id, &c).second) {
+            order.push_back(c.id);
+        }
+        keys.clear();
+        if (auto k = nameKey(c)) {
+            keys.push_back("n:" + *k);
+        }
+        for (const auto& p : c.phones) {
+            if (auto k = normPhone(p.value)) {
+                keys.push_back("p:" + *k);
+            }
+        }
+        for (const auto& e : c.emails) {
+            if (auto k = emailKey(e.value)) {
+                keys.push_back("e:" + *k);
+            }
+        }
+        for (auto& k : keys) {
+            auto [it, inserted] = owner.try_emplace(std::move(k), c.id);
+            if (!inserted) {
+                sets.unite(it->second, c.id);
+            }
+        }
+    }
+
+    std::vector<ContactGroup> out;
+    for (const auto& ids : sets.groups(order)) {
+        ContactGroup g;
+        g.members.reserve(ids.size());
+        for (const auto& id : ids) {
+            g.members.push_back(*byId.at(id));
+        }
+        g.reasons = reasons(g.members);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+} // namespace quillaby::ContactMatcher
