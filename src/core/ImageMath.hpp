@@ -1,0 +1,43 @@
+// ImageMath: grey drawings of a picture and the measurements taken on them.
+// Pure arithmetic over core/Picture.hpp, deterministic on every platform.
+//
+// Grey is Rec. 601 luma (0.299 R + 0.587 G + 0.114 B), with alpha composited
+// over white first. Shrinking averages the covered source area (box filter
+// with fractional edges); enlarging is bilinear with pixel centres aligned.
+#pragma once
+
+#include "core/Picture.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillaby::ImageMath {
+
+struct Grey {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Grey&) const = default;
+};
+
+// The picture stretched onto a w x h grey surface. None when the picture is
+// invalid or w or h is outside 1...4096.
+std::optional<Grey> grey(const Picture& p, int w, int h);
+
+// The picture scaled to fit inside maxSide x maxSide, keeping its aspect
+// ratio (each side at least 1). Never enlarges beyond maxSide.
+std::optional<Grey> greyFitting(const Picture& p, int maxSide);
+
+// Variance of the 4-neighbour Laplacian over the inner pixels; 0 when the
+// surface has no inner pixel (a side under 3) or the span is too short.
+double laplacianVariance(int w, int h, std::span<const std::uint8_t> grey);
+
+// Population standard deviation of the grey values; 0 for an empty span.
+double contrast(std::span<const std::uint8_t> grey);
+
+// The 16 x 16 grey drawing of the picture, 256 bytes row by row.
+std::optional<std::vector<std::uint8_t>> signature(const Picture& p);
+
+} // namespace quillaby::ImageMath

@@ -1,0 +1,51 @@
+#include "media/ImageFile.hpp"
+
+#include "media/ImageDecoder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <QImageReader>
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace quillaby::ImageFile {
+
+namespace {
+
+// Picture extensions we count as images (lower case, without the dot). SVG
+// and ICO are left out on purpose: they are drawings and icons, not photos.
+constexpr std::array<std::string_view, 33> kImageExtensions{
+    "jpg",  "jpeg", "jpe",  "jfif", "png", "gif", "webp", "tif", "tiff", "bmp", "heic",
+    "heif", "hif",  "avif", "dng",  "cr2", "cr3", "nef",  "nrw", "arw",  "srf", "sr2",
+    "orf",  "rw2",  "raf",  "pef",  "srw", "x3f", "3fr",  "erf", "kdc",  "mrw", "tga"};
+
+} // namespace
+
+bool isImage(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    if (ext.size() < 2) {
+        return false;
+    }
+    ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) !=
+           kImageExtensions.end();
+}
+
+std::optional<Picture> thumbnail(const std::filesystem::path& p, int max) {
+    return decodeImage(p, max, DecodeOptions{.allowEmbeddedPreview = false});
+}
+
+PixelSize pixelSize(const std::filesystem::path& p) {
+    QImageReader reader(QString::fromStdString(p.string()));
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        return {};
+    }
+    return {size.width(), size.height()};
+}
+
+} // namespace quillaby::ImageFile
