@@ -34,16 +34,30 @@ constexpr std::array<Info, 8> kInfo = {{
      "whole photo, not only its movement."},
 }};
 
-const Info& info(Category c) { return kInfo[static_cast<std::size_t>(c)]; }
+const Info& info(Category c) {
+    return kInfo[static_cast<std::size_t>(c)];
+}
 
 } // namespace
 
-std::string_view rawValue(Category c) { return info(c).raw; }
-std::string_view title(Category c) { return info(c).title; }
-std::string_view symbol(Category c) { return info(c).symbol; }
-std::string_view colorName(Category c) { return info(c).color; }
-std::string_view summary(Category c) { return info(c).summary; }
-bool grouped(Category c) { return info(c).grouped; }
+std::string_view rawValue(Category c) {
+    return info(c).raw;
+}
+std::string_view title(Category c) {
+    return info(c).title;
+}
+std::string_view symbol(Category c) {
+    return info(c).symbol;
+}
+std::string_view colorName(Category c) {
+    return info(c).color;
+}
+std::string_view summary(Category c) {
+    return info(c).summary;
+}
+bool grouped(Category c) {
+    return info(c).grouped;
+}
 
 std::optional<Category> categoryFromRaw(std::string_view raw) {
     for (Category c : kAllCategories) {

@@ -20,8 +20,8 @@ enum class Category {
 };
 
 inline constexpr std::array<Category, 8> kAllCategories = {
-    Category::duplicates, Category::similar, Category::screenshots, Category::screenRecordings,
-    Category::largeVideos, Category::blurry, Category::bursts, Category::livePhotos,
+    Category::duplicates,  Category::similar, Category::screenshots, Category::screenRecordings,
+    Category::largeVideos, Category::blurry,  Category::bursts,      Category::livePhotos,
 };
 
 std::string_view rawValue(Category c);

@@ -46,13 +46,14 @@ bool signaturesMatch(const Signature& a, const Signature& b) {
     return true;
 }
 
-template <typename Less>
-std::vector<MediaItem> stableSorted(std::vector<MediaItem> v, Less less) {
+template <typename Less> std::vector<MediaItem> stableSorted(std::vector<MediaItem> v, Less less) {
     std::stable_sort(v.begin(), v.end(), less);
     return v;
 }
 
-bool largerFirst(const MediaItem& a, const MediaItem& b) { return a.bytes > b.bytes; }
+bool largerFirst(const MediaItem& a, const MediaItem& b) {
+    return a.bytes > b.bytes;
+}
 
 CategoryResult flat(Category c, std::vector<MediaItem> items) {
     CategoryResult r = CategoryResult::empty(c);
@@ -68,7 +69,9 @@ CategoryResult groupedResult(Category c, std::vector<ItemGroup> groups) {
 
 } // namespace
 
-std::size_t level(int setting) { return static_cast<std::size_t>(std::clamp(setting, 0, 2)); }
+std::size_t level(int setting) {
+    return static_cast<std::size_t>(std::clamp(setting, 0, 2));
+}
 
 std::int64_t groupBytes(const ItemGroup& group) {
     std::int64_t total = 0;
@@ -128,8 +131,8 @@ void exactPhotoPairs(const std::vector<MediaItem>& items, const Signatures& sigs
     }
 }
 
-ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs,
-                  const NearMap& near, const ScanSettings& settings) {
+ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near,
+                  const ScanSettings& settings) {
     std::unordered_map<std::string_view, const MediaItem*> byID;
     byID.reserve(items.size());
     std::vector<std::string> order;
@@ -302,10 +305,10 @@ ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs,
                 blurry.push_back(p);
             }
         }
-        out.categories[Category::blurry] =
-            flat(Category::blurry, stableSorted(std::move(blurry), [](const auto& a, const auto& b) {
-                     return a.sharpness < b.sharpness;
-                 }));
+        out.categories[Category::blurry] = flat(
+            Category::blurry, stableSorted(std::move(blurry), [](const auto& a, const auto& b) {
+                return a.sharpness < b.sharpness;
+            }));
     }
 
     // Bursts, in the order of their first shot.

@@ -42,8 +42,8 @@ using PairSink = std::function<void(const std::string&, const std::string&)>;
 void exactPhotoPairs(const std::vector<MediaItem>& items, const Signatures& sigs,
                      const PairSink& pair);
 
-ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs,
-                  const NearMap& near, const ScanSettings& settings);
+ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near,
+                  const ScanSettings& settings);
 
 // Bytes of the group's items that are not kept.
 std::int64_t groupBytes(const ItemGroup& group);

@@ -10,13 +10,11 @@ void combine(std::size_t& seed, std::size_t h) {
     seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-template <typename T>
-void add(std::size_t& seed, const T& v) {
+template <typename T> void add(std::size_t& seed, const T& v) {
     combine(seed, std::hash<T>{}(v));
 }
 
-template <typename T>
-void add(std::size_t& seed, const std::optional<T>& v) {
+template <typename T> void add(std::size_t& seed, const std::optional<T>& v) {
     add(seed, v.has_value());
     if (v) {
         add(seed, *v);

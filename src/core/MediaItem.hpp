@@ -12,24 +12,24 @@
 namespace quillaby {
 
 struct MediaItem {
-    std::string id;                      // library identifier, or the path of a file
+    std::string id; // library identifier, or the path of a file
     MediaKind kind = MediaKind::photo;
-    std::int64_t bytes = 0;              // size on disk; an estimate when !sizeKnown
-    OptionalDate date;                   // creation date
-    int pixelWidth = 0;                  // 0 when unknown
+    std::int64_t bytes = 0; // size on disk; an estimate when !sizeKnown
+    OptionalDate date;      // creation date
+    int pixelWidth = 0;     // 0 when unknown
     int pixelHeight = 0;
-    double duration = 0;                 // seconds; 0 for photos
+    double duration = 0; // seconds; 0 for photos
     bool favorite = false;
-    double sharpness = -1;               // Laplacian variance; -1 when not measured
-    double contrast = -1;                // grey standard deviation; -1 when not measured
+    double sharpness = -1; // Laplacian variance; -1 when not measured
+    double contrast = -1;  // grey standard deviation; -1 when not measured
     bool isScreenshot = false;
     bool isScreenRecording = false;
     bool isLive = false;
     std::optional<std::string> burstID;
-    bool burstPick = false;              // the user picked this shot of its burst
-    std::optional<std::string> fileURL;  // absolute path; items from folders only
+    bool burstPick = false;             // the user picked this shot of its burst
+    std::optional<std::string> fileURL; // absolute path; items from folders only
     bool sizeKnown = true;
-    bool burstKey = false;               // the shot that represents its burst
+    bool burstKey = false; // the shot that represents its burst
 
     // pixelWidth × pixelHeight, negative dimensions counted as 0.
     std::int64_t pixels() const {
@@ -45,8 +45,7 @@ std::size_t hashValue(const MediaItem& item);
 
 } // namespace quillaby
 
-template <>
-struct std::hash<quillaby::MediaItem> {
+template <> struct std::hash<quillaby::MediaItem> {
     std::size_t operator()(const quillaby::MediaItem& item) const noexcept {
         return quillaby::hashValue(item);
     }

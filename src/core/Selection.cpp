@@ -65,7 +65,9 @@ void Selection::keepBest(const ItemGroup& group) {
     }
 }
 
-void Selection::selectAll(const CategoryResult& result) { *this = suggested(result, true); }
+void Selection::selectAll(const CategoryResult& result) {
+    *this = suggested(result, true);
+}
 
 int Selection::count(const CategoryResult& result) const {
     int n = 0;

@@ -22,8 +22,8 @@ public:
         std::string id;
         OptionalDate date;
         std::optional<std::vector<float>> print; // absent until known
-        bool isNew = false;  // measured in this scan, not taken from the cache
-        std::size_t ref = 0; // position in the scanner's asset list
+        bool isNew = false;                      // measured in this scan, not taken from the cache
+        std::size_t ref = 0;                     // position in the scanner's asset list
     };
     using Fill = std::function<std::optional<std::vector<float>>(const Entry&)>;
     using Pair = std::pair<std::string, float>;

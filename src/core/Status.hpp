@@ -13,7 +13,9 @@ public:
 
     Status() = default;
     static Status okStatus() { return Status(); }
-    static Status cancelled(std::string msg = "cancelled") { return {Code::cancelled, std::move(msg)}; }
+    static Status cancelled(std::string msg = "cancelled") {
+        return {Code::cancelled, std::move(msg)};
+    }
     static Status notFound(std::string msg) { return {Code::notFound, std::move(msg)}; }
     static Status denied(std::string msg) { return {Code::denied, std::move(msg)}; }
     static Status ioError(std::string msg) { return {Code::ioError, std::move(msg)}; }

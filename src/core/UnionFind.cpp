@@ -29,9 +29,13 @@ std::uint32_t UnionFind::root(std::uint32_t i) {
     return r;
 }
 
-const std::string& UnionFind::find(std::string_view x) { return names_[root(indexOf(x))]; }
+const std::string& UnionFind::find(std::string_view x) {
+    return names_[root(indexOf(x))];
+}
 
-bool UnionFind::knows(std::string_view x) const { return index_.find(x) != index_.end(); }
+bool UnionFind::knows(std::string_view x) const {
+    return index_.find(x) != index_.end();
+}
 
 void UnionFind::unite(std::string_view a, std::string_view b) {
     const std::uint32_t ra = root(indexOf(a));

@@ -1,0 +1,95 @@
+#include "core/BestPicker.hpp"
+
+#include "support/Items.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quillaby {
+namespace {
+
+using test::at;
+using test::photo;
+
+MediaItem shot(std::string id, double sharpness, int w, int h, bool favorite = false) {
+    MediaItem m = photo(std::move(id));
+    m.sharpness = sharpness;
+    m.pixelWidth = w;
+    m.pixelHeight = h;
+    m.favorite = favorite;
+    return m;
+}
+
+TEST(BestPickerTest, EmptyGivesNothingAndOneGivesItself) {
+    for (Category c : kAllCategories) {
+        EXPECT_EQ(BestPicker::best({}, c), std::nullopt);
+        const std::vector<MediaItem> one{photo("only")};
+        EXPECT_EQ(BestPicker::best(one, c), "only");
+    }
+    EXPECT_EQ(BestPicker::scored({}), std::nullopt);
+}
+
+TEST(BestPickerTest, DuplicatesKeepTheOldestCopy) {
+    MediaItem older = photo("b", 10);
+    older.date = at(100);
+    MediaItem newer = photo("a", 99);
+    newer.date = at(200);
+    MediaItem undated = photo("0", 500);
+    MediaItem favNewer = newer;
+    favNewer.id = "z";
+    favNewer.favorite = true;
+    MediaItem sameA = photo("m", 10);
+    sameA.date = at(100);
+    MediaItem sameB = photo("k", 10);
+    sameB.date = at(100);
+
+    const struct {
+        std::vector<MediaItem> items;
+        std::string kept;
+    } cases[] = {
+        {{newer, older}, "b"},    // earlier date wins even when smaller
+        {{older, favNewer}, "z"}, // a favourite wins even when newer
+        {{undated, newer}, "a"},  // dated beats undated
+        {{sameA, sameB}, "k"},    // equal date and size: first identifier
+        {{sameB, sameA}, "k"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BestPicker::best(c.items, Category::duplicates), c.kept);
+    }
+}
+
+TEST(BestPickerTest, BurstsPreferTheFirstUserPick) {
+    MediaItem sharp = shot("a", 100, 4000, 3000);
+    MediaItem picked = shot("b", 1, 100, 100);
+    picked.burstPick = true;
+    MediaItem picked2 = picked;
+    picked2.id = "c";
+    EXPECT_EQ(BestPicker::best(std::vector{sharp, picked, picked2}, Category::bursts), "b");
+    EXPECT_EQ(BestPicker::best(std::vector{sharp, shot("d", 1, 10, 10)}, Category::bursts), "a");
+}
+
+TEST(BestPickerTest, ScoreRule) {
+    const struct {
+        const char* name;
+        std::vector<MediaItem> items;
+        std::string kept;
+    } cases[] = {
+        {"no sharpness: largest wins", {shot("a", 0, 100, 100), shot("b", 0, 200, 100)}, "b"},
+        {"no pixels: sharpest wins", {shot("a", 3, 0, 0), shot("b", 9, -4, 7)}, "b"},
+        {"favourite beats perfect", {shot("a", 100, 4000, 3000), shot("b", 0, 1, 1, true)}, "b"},
+        {"0.6 sharpness beats 0.4 size",
+         {shot("a", 10, 4000, 3000), shot("b", 20, 2400, 1800)},
+         "b"},
+        {"unmeasured counts as zero", {shot("a", -1, 100, 100), shot("b", 0, 100, 100)}, "a"},
+        {"tie: first identifier", {shot("n", 5, 10, 10), shot("m", 5, 10, 10)}, "m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BestPicker::scored(c.items), c.kept) << c.name;
+    }
+    // On an equal score the larger file wins, wherever it stands.
+    MediaItem big = shot("z", 5, 10, 10);
+    big.bytes = 5000;
+    EXPECT_EQ(BestPicker::scored(std::vector{shot("a", 5, 10, 10), big}), "z");
+}
+
+} // namespace
+} // namespace quillaby
