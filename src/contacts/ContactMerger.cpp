@@ -1,0 +1,79 @@
+#include "contacts/ContactMerger.hpp"
+
+#include "contacts/ContactMatcher.hpp"
+
+#include <unordered_set>
+
+namespace quillaby::ContactMerger {
+
+namespace {
+
+std::string phoneKey(const std::string& value) {
+    return ContactMatcher::normPhone(value).value_or(value);
+}
+
+std::string emailKey(const std::string& value) {
+    return ContactMatcher::emailKey(value).value_or(value);
+}
+
+// Appends to `to` and `added` every value of `from` whose key is not yet in
+// `keys`; the set grows, so a value repeated in `from` is added once.
+template <typename Key>
+void addMissing(const std::vector<ContactRecord::Labeled>& from,
+                std::vector<ContactRecord::Labeled>& to, std::vector<ContactRecord::Labeled>& added,
+                std::unordered_set<std::string>& keys, Key key) {
+    for (const auto& v : from) {
+        if (keys.insert(key(v.value)).second) {
+            to.push_back(v);
+            added.push_back(v);
+        }
+    }
+}
+
+void fillIfEmpty(std::string& target, const std::string& source) {
+    if (target.empty()) {
+        target = source;
+    }
+}
+
+} // namespace
+
+std::optional<Plan> plan(const std::vector<ContactRecord>& members) {
+    if (members.size() < 2) {
+        return std::nullopt;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < members.size(); ++i) {
+        if (members[i].fieldCount() > members[kept].fieldCount()) {
+            kept = i;
+        }
+    }
+
+    Plan p;
+    p.merged = members[kept];
+    std::unordered_set<std::string> phones;
+    std::unordered_set<std::string> emails;
+    for (const auto& v : p.merged.phones) {
+        phones.insert(phoneKey(v.value));
+    }
+    for (const auto& v : p.merged.emails) {
+        emails.insert(emailKey(v.value));
+    }
+
+    const std::string& keptID = members[kept].id;
+    for (const auto& m : members) {
+        if (m.id == keptID) {
+            continue;
+        }
+        // Filled parts are never replaced: when names differ, the kept one wins.
+        fillIfEmpty(p.merged.givenName, m.givenName);
+        fillIfEmpty(p.merged.familyName, m.familyName);
+        fillIfEmpty(p.merged.organization, m.organization);
+        addMissing(m.phones, p.merged.phones, p.addedPhones, phones, phoneKey);
+        addMissing(m.emails, p.merged.emails, p.addedEmails, emails, emailKey);
+        p.removeIDs.push_back(m.id);
+    }
+    return p;
+}
+
+} // namespace quillaby::ContactMerger
