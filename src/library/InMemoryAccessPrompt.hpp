@@ -1,0 +1,47 @@
+// InMemoryAccessPrompt: an AccessPrompt for tests that gives a scripted
+// answer and records the folders it was asked about. Thread-safe.
+#pragma once
+
+#include "library/AccessPrompt.hpp"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace quillaby {
+
+class InMemoryAccessPrompt final : public AccessPrompt {
+public:
+    // Allows the suggested folder, or `other` when given ("Choose another folder…").
+    void allow(std::optional<std::filesystem::path> other = std::nullopt) {
+        std::lock_guard lock(mutex_);
+        allowed_ = true;
+        other_ = std::move(other);
+    }
+    void refuse() {
+        std::lock_guard lock(mutex_);
+        allowed_ = false;
+        other_.reset();
+    }
+    std::vector<std::filesystem::path> asked() const {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+    Answer askForAccess(const std::filesystem::path& suggestedRoot) override {
+        std::lock_guard lock(mutex_);
+        asked_.push_back(suggestedRoot);
+        if (!allowed_) {
+            return {};
+        }
+        return {true, other_.value_or(suggestedRoot)};
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool allowed_ = false;
+    std::optional<std::filesystem::path> other_;
+    std::vector<std::filesystem::path> asked_;
+};
+
+} // namespace quillaby
