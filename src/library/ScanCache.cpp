@@ -1,0 +1,189 @@
+#include "library/ScanCache.hpp"
+
+#include "library/SerialQueue.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <signal.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace quillaby {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file larger than this cannot be a cache we wrote (100,000 assets take
+// about 60 MB); reading it would only cost memory.
+constexpr std::uintmax_t kMaxFileBytes = 1ull << 30;
+
+std::string tempPrefix(const fs::path& url) {
+    return "." + url.filename().string() + ".";
+}
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// Temporary files left by writers that died mid-write (their pid is gone).
+void removeStaleTemps(const fs::path& url) {
+    std::error_code ec;
+    const std::string prefix = tempPrefix(url);
+    for (fs::directory_iterator it(url.parent_path(), ec), last; !ec && it != last;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) {
+            continue;
+        }
+        const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        char* end = nullptr;
+        const long value = std::strtol(pid.c_str(), &end, 10);
+        if (pid.empty() || *end != '\0' || value <= 0) {
+            continue;
+        }
+        if (kill(static_cast<pid_t>(value), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+std::optional<std::string> readWhole(const fs::path& url) {
+    std::error_code ec;
+    const auto size = fs::file_size(url, ec);
+    if (ec || size > kMaxFileBytes) {
+        return std::nullopt;
+    }
+    std::ifstream in(url, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text;
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.gcount() != static_cast<std::streamsize>(text.size())) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes a temporary file beside the target, makes it durable, then renames
+// it over the target: a reader sees the old file or the new one, never a
+// part, and a crash at any moment leaves one of the two.
+void writeAtomically(const fs::path& url, const std::string& bytes) {
+    const fs::path temp = url.parent_path() /
+                          (tempPrefix(url) + std::to_string(::getpid()) + std::string(kTempSuffix));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), url.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(url.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+} // namespace
+
+ScanCache::ScanCache(fs::path url) : url_(std::move(url)) {
+    std::optional<File> file;
+    SerialQueue::io().sync([&] {
+        removeStaleTemps(url_);
+        if (auto text = readWhole(url_)) {
+            file = File::decode(*text);
+        }
+    });
+    if (file && file->version == File::kVersion) {
+        records_ = std::move(file->records);
+        complete_ = file->complete;
+        date_ = file->date;
+    }
+}
+
+fs::path ScanCache::defaultURL() {
+    fs::path base;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data != nullptr && fs::path(data).is_absolute()) {
+        base = data;
+    } else if (home != nullptr && fs::path(home).is_absolute()) {
+        base = fs::path(home) / ".local" / "share";
+    } else {
+        std::error_code ec;
+        base = fs::temp_directory_path(ec);
+        if (ec) {
+            base = "/tmp";
+        }
+    }
+    const fs::path folder = base / "Quillaby";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder / "scan-cache.json";
+}
+
+void ScanCache::save(bool complete) {
+    complete_ = complete;
+    date_ = now();
+    const auto bytes = File::encode(complete_, *date_, records_);
+    if (!bytes) {
+        return;
+    }
+    SerialQueue::io().sync([&] { writeAtomically(url_, *bytes); });
+}
+
+void ScanCache::remove(const std::set<std::string>& ids) {
+    for (const auto& id : ids) {
+        records_.erase(id);
+    }
+    date_ = now();
+    auto snapshot = std::make_shared<File>(File{File::kVersion, complete_, *date_, records_});
+    SerialQueue::io().async([snapshot, url = url_] {
+        if (auto bytes = snapshot->encode()) {
+            writeAtomically(url, *bytes);
+        }
+    });
+}
+
+void ScanCache::forget() {
+    records_.clear();
+    complete_ = false;
+    date_.reset();
+    SerialQueue::io().async([url = url_] {
+        std::error_code ignored;
+        fs::remove(url, ignored);
+    });
+}
+
+void ScanCache::prune(const std::unordered_set<std::string>& keep) {
+    std::erase_if(records_, [&](const auto& entry) { return !keep.contains(entry.first); });
+}
+
+void ScanCache::flush() {
+    SerialQueue::io().flush();
+}
+
+} // namespace quillaby

@@ -1,0 +1,369 @@
+#include "library/ScanCache.hpp"
+
+#include "library/IdentifierText.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quillaby {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScanCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("scancache-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        url_ = dir_ / "scan-cache.json";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void writeText(const std::string& text) { std::ofstream(url_, std::ios::binary) << text; }
+    std::string readText() const {
+        std::ifstream in(url_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+    fs::path url_;
+};
+
+std::vector<std::uint8_t> signature(int seed) {
+    std::vector<std::uint8_t> sig(256);
+    for (int i = 0; i < 256; ++i) {
+        sig[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    }
+    return sig;
+}
+
+ScanCache::Records sampleRecords() {
+    ScanCache::Records r;
+    r["2024/IMG_0001.jpg"] = AssetRecord{1712345678.123456,
+                                         2'000'000,
+                                         signature(1),
+                                         88.5,
+                                         41.25,
+                                         std::unordered_map<std::string, float>{{"a", 0.1f}},
+                                         std::nullopt};
+    r["video.mp4"] = AssetRecord{0, 1'866'240, std::nullopt, -1, -1, std::nullopt, true};
+    // A file name that is not UTF-8 and one that is.
+    r[std::string("caf\xE9\xFF.jpg")] = AssetRecord{
+        -5.5,
+        0,
+        std::vector<std::uint8_t>{1, 2},
+        0,
+        0,
+        std::unordered_map<std::string, float>{{std::string("x\x80"), 0.59999996f}, {"ü", 1e-30f}},
+        false};
+    return r;
+}
+
+TEST_F(ScanCacheTest, SaveAndReloadKeepsEveryRecordExactly) {
+    {
+        ScanCache cache(url_);
+        EXPECT_TRUE(cache.records().empty());
+        cache.records() = sampleRecords();
+        cache.save(true);
+    }
+    ScanCache reloaded(url_);
+    EXPECT_TRUE(reloaded.complete());
+    EXPECT_EQ(reloaded.records(), sampleRecords());
+    ASSERT_TRUE(reloaded.date().has_value());
+    EXPECT_NEAR(secondsSince1970(*reloaded.date()), secondsSince1970(now()), 1.0);
+}
+
+TEST_F(ScanCacheTest, FileFollowsTheVersionTwoFormat) {
+    ScanCache cache(url_);
+    cache.records()["p"] = AssetRecord{10.5, 7, std::vector<std::uint8_t>{0xFB, 0xFF},
+                                       3,    4, std::unordered_map<std::string, float>{{"q", 0.1f}},
+                                       true};
+    cache.records()["v"] = AssetRecord{0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt};
+    cache.save(false);
+    const std::string text = readText();
+    const auto j = nlohmann::json::parse(text);
+    EXPECT_EQ(j.at("version"), 2);
+    EXPECT_EQ(j.at("complete"), false);
+    // Seconds since 2001-01-01, with fractions.
+    const double expected = secondsSince1970(now()) - 978307200.0;
+    EXPECT_NEAR(j.at("date").get<double>(), expected, 2.0);
+    EXPECT_TRUE(j.at("date").is_number_float());
+    const auto& p = j.at("records").at("p");
+    EXPECT_EQ(p.at("sig"), "+/8=");
+    EXPECT_EQ(p.at("est"), true);
+    EXPECT_EQ(p.at("bytes"), 7);
+    EXPECT_EQ(p.at("mod"), 10.5);
+    // The float is written by its shortest text.
+    EXPECT_NE(text.find("\"q\":0.1}"), std::string::npos) << text;
+    const auto& v = j.at("records").at("v");
+    EXPECT_EQ(v.size(), 4u) << v.dump(); // absent optionals are left out
+    for (const char* key : {"mod", "bytes", "sharp", "contrast"}) {
+        EXPECT_TRUE(v.contains(key)) << key;
+    }
+}
+
+TEST_F(ScanCacheTest, NearDistancesReadBackAsTheSameFloat) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> distance(0.0f, 0.6f);
+    std::unordered_map<std::string, float> near;
+    std::vector<float> specials = {0.0f,   0.6f,    std::nextafter(0.6f, 0.0f),
+                                   1e-45f, 3.4e38f, 1.17549435e-38f,
+                                   0.35f,  0.5f,    0.56f};
+    for (int i = 0; i < 3000; ++i) {
+        specials.push_back(distance(rng));
+    }
+    for (std::size_t i = 0; i < specials.size(); ++i) {
+        near["n" + std::to_string(i)] = specials[i];
+    }
+    {
+        ScanCache cache(url_);
+        cache.records()["p"] = AssetRecord{1, 1, std::nullopt, 1, 1, near, std::nullopt};
+        cache.save(false);
+    }
+    ScanCache reloaded(url_);
+    ASSERT_EQ(reloaded.records().count("p"), 1u);
+    EXPECT_EQ(*reloaded.records().at("p").near, near);
+}
+
+// Contents that must load as an empty cache and leave the file as it was.
+TEST_F(ScanCacheTest, UnreadableOrOtherVersionFilesGiveAnEmptyCacheAndStayUntouched) {
+    const std::string rec = R"("mod":1,"bytes":2,"sharp":3,"contrast":4)";
+    const auto file = [](const std::string& version, const std::string& records) {
+        return R"({"version":)" + version + R"(,"complete":true,"date":5.5,"records":{)" + records +
+               "}}";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"version 1", file("1", R"("a":{)" + rec + "}")},
+        {"version 3", file("3", R"("a":{)" + rec + "}")},
+        {"version as text", file(R"("2")", R"("a":{)" + rec + "}")},
+        {"huge version", file("1e400", R"("a":{)" + rec + "}")},
+        {"no sharp", file("2", R"("a":{"mod":1,"bytes":2,"contrast":4})")},
+        {"no mod", file("2", R"("a":{"bytes":2,"sharp":3,"contrast":4})")},
+        {"sharp as text", file("2", R"("a":{"mod":1,"bytes":2,"sharp":"3","contrast":4})")},
+        {"bytes beyond 64 bits", file("2", R"("a":{"mod":1,"bytes":1e30,"sharp":3,"contrast":4})")},
+        {"bytes as 2^64-1",
+         file("2", R"("a":{"mod":1,"bytes":18446744073709551615,"sharp":3,"contrast":4})")},
+        {"fractional bytes", file("2", R"("a":{"mod":1,"bytes":2.5,"sharp":3,"contrast":4})")},
+        {"sig not Base64", file("2", R"("a":{)" + rec + R"(,"sig":"ab$="})")},
+        {"sig without padding", file("2", R"("a":{)" + rec + R"(,"sig":"+/8"})")},
+        {"sig as array", file("2", R"("a":{)" + rec + R"(,"sig":[1,2]})")},
+        {"near not an object", file("2", R"("a":{)" + rec + R"(,"near":[0.1]})")},
+        {"near distance as text", file("2", R"("a":{)" + rec + R"(,"near":{"b":"0.1"}})")},
+        {"near distance beyond float", file("2", R"("a":{)" + rec + R"(,"near":{"b":1e300}})")},
+        {"est as number", file("2", R"("a":{)" + rec + R"(,"est":1})")},
+        {"record not an object", file("2", R"("a":5)")},
+        {"no records", R"({"version":2,"complete":true,"date":5.5})"},
+        {"no date", R"({"version":2,"complete":true,"records":{}})"},
+        {"complete as number", R"({"version":2,"complete":1,"date":5.5,"records":{}})"},
+        {"top level array", "[1,2,3]"},
+        {"truncated", file("2", R"("a":{)" + rec + "}").substr(0, 60)},
+        {"trailing garbage", file("2", "") + "x"},
+        {"not JSON", "\x89PNG\r\n\x1a\n binary"},
+        {"empty", ""},
+        {"deep nesting", std::string(200000, '[') + std::string(200000, ']')},
+        {"deep nesting under an unknown key",
+         R"({"version":2,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+    };
+    for (const auto& c : cases) {
+        writeText(c.text);
+        ScanCache cache(url_);
+        EXPECT_TRUE(cache.records().empty()) << c.what;
+        EXPECT_FALSE(cache.complete()) << c.what;
+        EXPECT_FALSE(cache.date().has_value()) << c.what;
+        ScanCache::flush();
+        EXPECT_EQ(readText(), c.text) << c.what;
+    }
+}
+
+TEST_F(ScanCacheTest, OptionalMembersMayBeMissingOrNullAndUnknownMembersAreIgnored) {
+    writeText(R"({"extra":{"deep":[1,{"x":2}]},"version":2,"complete":false,"date":-1.25,)"
+              R"("records":{"a":{"mod":1,"bytes":2,"sharp":3.5,"contrast":4,"future":[1]},)"
+              R"("b":{"mod":1.5,"bytes":-3,"sharp":-1,"contrast":-1,"sig":null,"near":null,)"
+              R"("est":false},"c":{"mod":2,"bytes":4.0,"sharp":0,"contrast":0,"near":{}}}})");
+    ScanCache cache(url_);
+    ASSERT_EQ(cache.records().size(), 3u);
+    EXPECT_EQ(cache.records().at("a"),
+              (AssetRecord{1, 2, std::nullopt, 3.5, 4, std::nullopt, std::nullopt}));
+    EXPECT_EQ(cache.records().at("b"),
+              (AssetRecord{1.5, -3, std::nullopt, -1, -1, std::nullopt, false}));
+    EXPECT_EQ(cache.records().at("c").bytes, 4);
+    EXPECT_EQ(cache.records().at("c").near, (std::unordered_map<std::string, float>{}));
+    EXPECT_FALSE(cache.complete());
+    ASSERT_TRUE(cache.date().has_value());
+    EXPECT_DOUBLE_EQ(secondsSince1970(*cache.date()), 978307200.0 - 1.25);
+}
+
+TEST_F(ScanCacheTest, RemoveRewritesWithANewDateFromASnapshot) {
+    ScanCache cache(url_);
+    cache.records() = sampleRecords();
+    cache.save(true);
+    const Date saved = *cache.date();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    cache.remove({"video.mp4", "not-there"});
+    // Changes after remove returns must not leak into the queued write.
+    cache.records().clear();
+    ScanCache::flush();
+
+    ScanCache reloaded(url_);
+    auto expected = sampleRecords();
+    expected.erase("video.mp4");
+    EXPECT_EQ(reloaded.records(), expected);
+    EXPECT_TRUE(reloaded.complete());
+    EXPECT_GT(*reloaded.date(), saved);
+
+    // An identifier without a record still rewrites the file.
+    const Date before = *reloaded.date();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    reloaded.remove({"nobody"});
+    ScanCache::flush();
+    ScanCache again(url_);
+    EXPECT_GT(*again.date(), before);
+    EXPECT_EQ(again.records(), expected);
+}
+
+TEST_F(ScanCacheTest, ForgetDeletesTheFileAndPruneKeepsOnlyTheGivenIdentifiers) {
+    ScanCache cache(url_);
+    cache.records() = sampleRecords();
+    cache.prune({"video.mp4", "absent"});
+    ASSERT_EQ(cache.records().size(), 1u);
+    EXPECT_TRUE(cache.records().contains("video.mp4"));
+    EXPECT_FALSE(fs::exists(url_)); // prune writes nothing
+    cache.save(true);
+    EXPECT_TRUE(fs::exists(url_));
+
+    cache.forget();
+    EXPECT_TRUE(cache.records().empty());
+    EXPECT_FALSE(cache.complete());
+    EXPECT_FALSE(cache.date().has_value());
+    ScanCache fresh(url_); // queued after the deletion
+    EXPECT_TRUE(fresh.records().empty());
+    EXPECT_FALSE(fs::exists(url_));
+}
+
+TEST_F(ScanCacheTest, AKilledWriterLeavesTheOldOrTheNewFile) {
+    // Two contents of different sizes, so that a torn write would show.
+    ScanCache::Records small = sampleRecords();
+    ScanCache::Records large;
+    for (int i = 0; i < 3000; ++i) {
+        large["photo-" + std::to_string(i)] =
+            AssetRecord{double(i), i, signature(i), 1.5, 2.5, std::nullopt, std::nullopt};
+    }
+    {
+        ScanCache cache(url_);
+        cache.records() = small;
+        cache.save(false);
+    }
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> delayMicros(0, 30000);
+    int sawSmall = 0, sawLarge = 0;
+    for (int round = 0; round < 60; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ScanCache cache(url_);
+            for (int i = 0;; ++i) {
+                cache.records() = i % 2 == 0 ? large : small;
+                cache.save(i % 2 == 0);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ScanCache loaded(url_);
+        const bool isSmall = loaded.records() == small && !loaded.complete();
+        const bool isLarge = loaded.records() == large && loaded.complete();
+        ASSERT_TRUE(isSmall || isLarge) << "round " << round << ": " << loaded.records().size();
+        sawSmall += isSmall;
+        sawLarge += isLarge;
+    }
+    EXPECT_GT(sawSmall + sawLarge, 0);
+    // Temporary files of the killed writers are cleaned up on the next load.
+    ScanCache last(url_);
+    int temps = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        temps += entry.path().filename() != "scan-cache.json";
+    }
+    EXPECT_EQ(temps, 0);
+}
+
+TEST_F(ScanCacheTest, DefaultLocationFollowsTheDataHome) {
+    const auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto data = saved("XDG_DATA_HOME");
+    const auto home = saved("HOME");
+    const auto tmp = saved("TMPDIR");
+
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    EXPECT_EQ(ScanCache::defaultURL(), dir_ / "data" / "Quillaby" / "scan-cache.json");
+    EXPECT_TRUE(fs::is_directory(dir_ / "data" / "Quillaby"));
+
+    ::setenv("XDG_DATA_HOME", "relative/path", 1); // not absolute: ignored
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
+    EXPECT_EQ(ScanCache::defaultURL(),
+              dir_ / "home" / ".local" / "share" / "Quillaby" / "scan-cache.json");
+
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    fs::create_directories(dir_ / "tmp");
+    EXPECT_EQ(ScanCache::defaultURL(), dir_ / "tmp" / "Quillaby" / "scan-cache.json");
+
+    const auto restore = [](const char* name, const std::optional<std::string>& v) {
+        v ? ::setenv(name, v->c_str(), 1) : ::unsetenv(name);
+    };
+    restore("XDG_DATA_HOME", data);
+    restore("HOME", home);
+    restore("TMPDIR", tmp);
+}
+
+TEST(IdentifierTextTest, EscapesOnlyWhatIsNotUTF8AndRoundTrips) {
+    const struct {
+        std::string raw;
+        std::string escaped;
+    } cases[] = {
+        {"plain/IMG_1.jpg", "plain/IMG_1.jpg"},
+        {"Fotos/Café ☕ 🎉.heic", "Fotos/Café ☕ 🎉.heic"},
+        {"a\xE9", "a\xF4\x8F\xBF\xA9"}, // stray Latin-1 byte → U+10FFE9
+        {"\xC3", "\xF4\x8F\xBF\x83"},   // truncated sequence
+        {"\xED\xA0\x80", "\xF4\x8F\xBF\xAD\xF4\x8F\xBE\xA0\xF4\x8F\xBE\x80"}, // surrogate
+        {"\xC0\xAF", "\xF4\x8F\xBF\x80\xF4\x8F\xBE\xAF"},                     // overlong
+        // A real U+10FF80 is escaped byte by byte so that reading is unambiguous.
+        {"\xF4\x8F\xBE\x80", "\xF4\x8F\xBF\xB4\xF4\x8F\xBE\x8F\xF4\x8F\xBE\xBE\xF4\x8F\xBE\x80"},
+        {std::string("nul\0byte", 8), std::string("nul\0byte", 8)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IdentifierText::escape(c.raw), c.escaped) << c.raw;
+        EXPECT_EQ(IdentifierText::unescape(c.escaped), c.raw) << c.raw;
+        EXPECT_NO_THROW((void)nlohmann::json(IdentifierText::escape(c.raw)).dump());
+    }
+    std::mt19937 rng(3);
+    for (int i = 0; i < 2000; ++i) {
+        std::string s(rng() % 12, '\0');
+        for (auto& ch : s) {
+            ch = static_cast<char>(rng() % 256);
+        }
+        EXPECT_EQ(IdentifierText::unescape(IdentifierText::escape(s)), s);
+    }
+}
+
+} // namespace
+} // namespace quillaby
