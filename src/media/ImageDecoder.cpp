@@ -1,37 +1,43 @@
 #include "media/ImageDecoder.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <QImage>
-#include <QImageReader>
-#include <QString>
+#include "media/Decoders.hpp"
+#include "media/FileBytes.hpp"
+#include "media/ImageHeader.hpp"
 
 namespace quillaby {
 
-std::optional<Picture> decodeImage(const std::filesystem::path& path, int maxSide, DecodeOptions) {
+std::optional<Picture> decodeImage(const std::filesystem::path& path, int maxSide,
+                                   DecodeOptions options) {
     if (maxSide <= 0) {
         return std::nullopt;
     }
-    QImageReader reader(QString::fromStdString(path.string()));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    const auto bytes = readFileBytes(path, kMaxFileBytes, true);
+    if (!bytes || bytes->empty()) {
         return std::nullopt;
     }
-    const double scale =
-        std::min(1.0, static_cast<double>(maxSide) / std::max(image.width(), image.height()));
-    const int w = std::max(1, static_cast<int>(std::round(image.width() * scale)));
-    const int h = std::max(1, static_cast<int>(std::round(image.height() * scale)));
-    image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGBA8888);
-    Picture p{w, h, Picture::Format::Rgba8,
-              std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(p.pixels.data() + static_cast<std::size_t>(y) * w * 4, image.constScanLine(y),
-                    static_cast<std::size_t>(w) * 4);
+    const ImageFormat format = sniffImageFormat(*bytes, path);
+    switch (format) {
+    case ImageFormat::jpeg:
+        return detail::decodeJpeg(*bytes, maxSide);
+    case ImageFormat::heif:
+        return detail::decodeHeif(*bytes, maxSide, options.allowEmbeddedPreview);
+    case ImageFormat::raw:
+        return detail::decodeRaw(*bytes, maxSide, options.allowEmbeddedPreview);
+    case ImageFormat::png:
+    case ImageFormat::gif:
+    case ImageFormat::webp:
+    case ImageFormat::bmp:
+    case ImageFormat::tiff: {
+        const auto header = parseImageHeader(*bytes, path);
+        if (!header) {
+            return std::nullopt;
+        }
+        return detail::decodeWithQt(*bytes, format, header->orientation, maxSide);
     }
-    return p;
+    case ImageFormat::unknown:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace quillaby

@@ -1,11 +1,10 @@
 #include "media/ImageFile.hpp"
 
 #include "media/ImageDecoder.hpp"
+#include "media/ImageHeader.hpp"
 
 #include <algorithm>
 #include <array>
-#include <QImageReader>
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,10 @@ namespace {
 
 // Picture extensions we count as images (lower case, without the dot). SVG
 // and ICO are left out on purpose: they are drawings and icons, not photos.
-constexpr std::array<std::string_view, 33> kImageExtensions{
+constexpr std::array<std::string_view, 32> kImageExtensions{
     "jpg",  "jpeg", "jpe",  "jfif", "png", "gif", "webp", "tif", "tiff", "bmp", "heic",
     "heif", "hif",  "avif", "dng",  "cr2", "cr3", "nef",  "nrw", "arw",  "srf", "sr2",
-    "orf",  "rw2",  "raf",  "pef",  "srw", "x3f", "3fr",  "erf", "kdc",  "mrw", "tga"};
+    "orf",  "rw2",  "raf",  "pef",  "srw", "x3f", "3fr",  "erf", "kdc",  "mrw"};
 
 } // namespace
 
@@ -40,12 +39,11 @@ std::optional<Picture> thumbnail(const std::filesystem::path& p, int max) {
 }
 
 PixelSize pixelSize(const std::filesystem::path& p) {
-    QImageReader reader(QString::fromStdString(p.string()));
-    const QSize size = reader.size();
-    if (!size.isValid()) {
+    const auto size = readImageHeader(p);
+    if (!size) {
         return {};
     }
-    return {size.width(), size.height()};
+    return {size->width, size->height};
 }
 
 } // namespace quillaby::ImageFile
