@@ -23,6 +23,19 @@ constexpr std::size_t kPhoneMinDigits = 7;
 constexpr std::size_t kMinKeyCharacters = 2;
 constexpr std::size_t kMinEmailCharacters = 3;
 
+bool isAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // One decoded step of UTF-8: the code point, or -1 for an invalid byte, and
 // how many bytes it took.
 struct Step {
@@ -81,6 +94,14 @@ bool isSpaceOrLineBreak(utf8proc_int32_t cp) {
 // vanish rather than split a word. Invalid bytes become spaces first, since
 // utf8proc refuses invalid input as a whole.
 std::string fold(std::string_view text) {
+    if (isAscii(text)) {
+        // Nothing to map, fold or strip in ASCII beyond the case.
+        std::string lowered(text);
+        for (char& c : lowered) {
+            c = asciiLower(c);
+        }
+        return lowered;
+    }
     std::string valid;
     valid.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -105,6 +126,69 @@ std::string fold(std::string_view text) {
     return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(n));
 }
 
+// Key text → position of the first contact that had it. Open addressing over
+// one text arena: grouping a large address book makes hundreds of thousands
+// of keys, and a node per key would cost more than the matching itself.
+class KeyTable {
+public:
+    explicit KeyTable(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) {
+            capacity *= 2;
+        }
+        slots_.assign(capacity, kEmpty);
+        entries_.reserve(expected);
+    }
+
+    // The owner of `key`, recording `owner` as its owner when it is new.
+    std::size_t ownerOf(std::string_view key, std::size_t owner) {
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        std::size_t slot = hash & (slots_.size() - 1);
+        while (slots_[slot] != kEmpty) {
+            const Entry& e = entries_[slots_[slot]];
+            if (e.hash == hash && textOf(e) == key) {
+                return e.owner;
+            }
+            slot = (slot + 1) & (slots_.size() - 1);
+        }
+        slots_[slot] = entries_.size();
+        entries_.push_back({hash, arena_.size(), key.size(), owner});
+        arena_.append(key);
+        if (entries_.size() * 2 > slots_.size()) {
+            grow();
+        }
+        return owner;
+    }
+
+private:
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    struct Entry {
+        std::size_t hash;
+        std::size_t offset; // into arena_, which may move as it grows
+        std::size_t length;
+        std::size_t owner;
+    };
+
+    std::string_view textOf(const Entry& e) const {
+        return std::string_view(arena_).substr(e.offset, e.length);
+    }
+
+    void grow() {
+        slots_.assign(slots_.size() * 2, kEmpty);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            std::size_t slot = entries_[i].hash & (slots_.size() - 1);
+            while (slots_[slot] != kEmpty) {
+                slot = (slot + 1) & (slots_.size() - 1);
+            }
+            slots_[slot] = i;
+        }
+    }
+
+    std::string arena_;
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> slots_;
+};
+
 template <typename Keys> bool anyShared(const std::vector<ContactRecord>& members, Keys keysOf) {
     std::unordered_set<std::string> seen;
     for (const auto& m : members) {
@@ -125,6 +209,14 @@ template <typename Keys> bool anyShared(const std::vector<ContactRecord>& member
 } // namespace
 
 std::size_t characterCount(std::string_view text) {
+    if (isAscii(text)) {
+        // Every ASCII character stands alone except CR LF, which is one.
+        std::size_t pairs = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            pairs += text[i - 1] == '\r' && text[i] == '\n' ? 1 : 0;
+        }
+        return text.size() - pairs;
+    }
     std::size_t count = 0;
     utf8proc_int32_t state = 0;
     utf8proc_int32_t previous = -1;
@@ -147,24 +239,34 @@ std::size_t characterCount(std::string_view text) {
 
 std::string normName(std::string_view text) {
     const std::string folded = fold(text);
-    std::vector<std::string> words;
-    std::string word;
+    // Words are written one after another into `letters`, each ended by a
+    // space, then sorted as views into it.
+    std::string letters;
+    letters.reserve(folded.size() + 1);
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // start, length
+    std::size_t start = 0;
     for (std::size_t i = 0; i < folded.size();) {
         const Step s = decode(folded, i);
         i += s.length;
         if (s.cp >= 0 && isWordCharacter(s.cp)) {
-            append(word, utf8proc_tolower(s.cp));
-        } else if (!word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
+            append(letters, utf8proc_tolower(s.cp));
+        } else if (letters.size() > start) {
+            spans.emplace_back(start, letters.size() - start);
+            start = letters.size();
         }
     }
-    if (!word.empty()) {
-        words.push_back(std::move(word));
+    if (letters.size() > start) {
+        spans.emplace_back(start, letters.size() - start);
+    }
+    std::vector<std::string_view> words;
+    words.reserve(spans.size());
+    for (const auto& [from, length] : spans) {
+        words.push_back(std::string_view(letters).substr(from, length));
     }
     // Byte order of UTF-8 is code-point order.
     std::sort(words.begin(), words.end());
     std::string joined;
+    joined.reserve(letters.size() + words.size());
     for (const auto& w : words) {
         if (!joined.empty()) {
             joined += ' ';
@@ -276,42 +378,44 @@ std::vector<std::string> reasons(const std::vector<ContactRecord>& members) {
 }
 
 std::vector<ContactGroup> groups(const std::vector<ContactRecord>& contacts) {
+    // Only contacts that share a key reach the union-find: a contact that
+    // shares nothing would be a set of one, which is never listed anyway.
     UnionFind sets;
-    std::unordered_map<std::string, std::string> owner; // key → id of its first contact
-    std::unordered_map<std::string_view, const ContactRecord*> byId;
-    std::vector<std::string> order;
-    order.reserve(contacts.size());
-    owner.reserve(contacts.size() * 3);
-    byId.reserve(contacts.size());
-
-    std::vector<std::string> keys;
-    for (const auto& c : contacts) {
-        sets.find(c.id);
-        // The first record with an id is the one shown; a later record with
-        // the same id is the same contact read twice and is not listed again,
-        // so a contact is never grouped with itself.
-        if (byId.emplace(c.id, &c).second) {
-            order.push_back(c.id);
+    KeyTable owners(contacts.size() * 2);
+    std::string key;
+    const auto offer = [&](std::size_t i, char kind, std::string_view k) {
+        key.assign(1, kind);
+        key += k;
+        const std::size_t first = owners.ownerOf(key, i);
+        if (first != i) {
+            sets.unite(contacts[first].id, contacts[i].id);
         }
-        keys.clear();
+    };
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const ContactRecord& c = contacts[i];
         if (auto k = nameKey(c)) {
-            keys.push_back("n:" + *k);
+            offer(i, 'n', *k);
         }
         for (const auto& p : c.phones) {
             if (auto k = normPhone(p.value)) {
-                keys.push_back("p:" + *k);
+                offer(i, 'p', *k);
             }
         }
         for (const auto& e : c.emails) {
             if (auto k = emailKey(e.value)) {
-                keys.push_back("e:" + *k);
+                offer(i, 'e', *k);
             }
         }
-        for (auto& k : keys) {
-            auto [it, inserted] = owner.try_emplace(std::move(k), c.id);
-            if (!inserted) {
-                sets.unite(it->second, c.id);
-            }
+    }
+
+    // The first record with an id is the one shown; a later record with the
+    // same id is the same contact read twice and is not listed again, so a
+    // contact is never grouped with itself.
+    std::unordered_map<std::string_view, const ContactRecord*> byId;
+    std::vector<std::string> order;
+    for (const auto& c : contacts) {
+        if (sets.knows(c.id) && byId.emplace(c.id, &c).second) {
+            order.push_back(c.id);
         }
     }
 
