@@ -1,0 +1,64 @@
+// AddressBookAccess: the platform side of the contacts permission and the
+// door to the chosen address book. On Linux the "permission" is the user's
+// choice of an address book: notDetermined until a book was chosen and
+// allowed, denied when refused or when the chosen book is missing or
+// unreadable, authorized otherwise. The answer and the book are kept in the
+// SettingsStore under kAnswerKey and kBookKey.
+//
+// Used from one thread (the main thread in the app). open() is cheap and
+// may be called from any thread once access is settled.
+#pragma once
+
+#include "contacts/AddressBookChooser.hpp"
+#include "contacts/AddressBookDiscovery.hpp"
+#include "contacts/AddressBookLocation.hpp"
+#include "contacts/ContactStore.hpp"
+#include "core/SettingsStore.hpp"
+#include "core/Status.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillaby {
+
+class AddressBookAccess {
+public:
+    enum class Authorization { notDetermined, denied, authorized };
+
+    static constexpr const char* kAnswerKey = "contacts/answer"; // "allowed" or "refused"
+    static constexpr const char* kBookKey = "contacts/addressBook"; // path of the chosen book
+
+    virtual ~AddressBookAccess() = default;
+
+    // The current state, without asking.
+    virtual Authorization authorization() const = 0;
+
+    // Asks the user; `done` gets ok and whether they allowed, or an error.
+    virtual void request(std::function<void(Status, bool allowed)> done) = 0;
+
+    // The chosen book, when one was allowed.
+    virtual std::optional<AddressBookLocation> book() const = 0;
+
+    // A new handle on the chosen book; fails when access is not authorized
+    // or the book cannot be opened.
+    virtual Status open(std::unique_ptr<ContactStore>& out) = 0;
+};
+
+// The real one: books from `places`, the answer kept in `settings`, the
+// question put by `chooser`. Both must outlive the returned object.
+std::unique_ptr<AddressBookAccess> newAddressBookAccess(SettingsStore& settings,
+                                                        AddressBookChooser& chooser,
+                                                        AddressBookDiscovery::Places places);
+
+// For tests: a fixed state and an in-memory store. `answer` is what a
+// request answers (nullopt: the request fails); a yes makes the state
+// `afterYes`.
+std::unique_ptr<AddressBookAccess>
+newInMemoryAddressBookAccess(std::shared_ptr<ContactStore::Memory> memory,
+                             AddressBookAccess::Authorization initial,
+                             std::optional<bool> answer = true,
+                             AddressBookAccess::Authorization afterYes =
+                                 AddressBookAccess::Authorization::authorized);
+
+} // namespace quillaby

@@ -1,0 +1,92 @@
+// ContactsService: the address-book operations of the duplicate-contacts
+// feature: the permission, reading every contact into ContactRecords, and
+// merging one group inside the address book. Stateless; every operation
+// works on the services it is given. fetchAll and merge block on files and
+// belong on a background thread; the rest is cheap.
+#pragma once
+
+#include "contacts/AddressBookAccess.hpp"
+#include "contacts/ContactRecord.hpp"
+#include "contacts/ContactStore.hpp"
+#include "core/Status.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace quillaby::ContactsService {
+
+// Permission to use the address book, in this order.
+enum class Access { notDetermined, denied, granted };
+
+// The group no longer matches the address book. Merges fail with status()
+// (Code::failed and the text below) so callers can tell it from store errors.
+struct MergeError {
+    static constexpr std::string_view description =
+        "These contacts changed since they were found. Tap Look again and try once more.";
+    static Status status() { return Status::failed(std::string(description)); }
+    static bool is(const Status& s) { return s == status(); }
+};
+
+// The parts of a postal address (vCard ADR) that the merge compares, and the rest.
+struct PostalAddress {
+    std::string poBox;
+    std::string extended;
+    std::string street;
+    std::string city;
+    std::string state;
+    std::string postalCode;
+    std::string country;
+
+    bool operator==(const PostalAddress&) const = default;
+};
+
+// The store's authorisation mapped to Access, without prompting.
+Access currentAccess(const AddressBookAccess& access);
+
+// Asks the user (the chooser may show); never fails: a refusal or an error
+// gives denied; a yes is checked again (a chosen book that cannot be read
+// gives denied). `done` is called once, possibly before this returns.
+void requestAccess(AddressBookAccess& access, std::function<void(Access)> done);
+
+// Every contact of the store as records, in the store's order; on a store
+// error `out` is left empty and the store's status returned unchanged.
+Status fetchAll(ContactStore& store, std::vector<ContactRecord>& out);
+
+// One stored contact as a record: N's given and family name (a card whose N
+// gives neither shows its FN as the given name), ORG's first part, TEL and EMAIL with
+// their display labels. Cannot fail.
+ContactRecord record(const ContactStore::Contact& contact);
+
+// The display text of a stored label (see ContactLabels).
+std::string labelText(std::string_view storedLabel);
+
+// Normalised street, city, postal code and country joined with "|"; state
+// and the other parts take no part.
+std::string addressKey(const PostalAddress& address);
+
+// Appends to `to` every value of `from` whose key is not yet among the keys
+// of `to` (which grows as values are added, so a repeated value is added once).
+template <class T, class Key>
+void addMissing(const std::vector<T>& from, std::vector<T>& to, Key key) {
+    std::unordered_set<std::string> keys;
+    for (const auto& value : to) {
+        keys.insert(key(value));
+    }
+    for (const auto& value : from) {
+        if (keys.insert(key(value)).second) {
+            to.push_back(value);
+        }
+    }
+}
+
+// Merges one group inside the store: keeps the member the planner keeps,
+// copies into it what it lacks from the others (read afresh), and saves the
+// update and the removals as one unit. Fewer than two members: nothing
+// happens. The kept contact gone: MergeError::status(), nothing written.
+// Store errors are returned unchanged and leave the store as it was.
+Status merge(ContactStore& store, const std::vector<ContactRecord>& members);
+
+} // namespace quillaby::ContactsService

@@ -1,0 +1,159 @@
+#include "contacts/VCard.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace quillaby {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// Bare 2.1 parameters that say how the value is written rather than what it is.
+bool isCodingWord(std::string_view word) {
+    static const std::set<std::string, std::less<>> words = {
+        "quoted-printable", "base64", "b", "8bit", "7bit", "inline", "url", "uri", "content-id", "cid"};
+    return words.count(lower(word)) > 0;
+}
+
+} // namespace
+
+bool VCard::sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<std::string> VCard::Property::types() const {
+    std::vector<std::string> out;
+    for (const auto& p : params) {
+        if (!p.hasValue) {
+            if (!isCodingWord(p.name)) {
+                out.push_back(lower(p.name));
+            }
+            continue;
+        }
+        if (!sameName(p.name, "TYPE")) {
+            continue;
+        }
+        for (const auto& v : p.values) {
+            std::size_t start = 0;
+            while (start <= v.size()) {
+                auto comma = v.find(',', start);
+                auto piece = v.substr(start, comma == std::string::npos ? std::string::npos
+                                                                        : comma - start);
+                if (!piece.empty()) {
+                    out.push_back(lower(piece));
+                }
+                if (comma == std::string::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+        }
+    }
+    return out;
+}
+
+bool VCard::Property::hasType(std::string_view type) const {
+    auto all = types();
+    auto wanted = lower(type);
+    return std::find(all.begin(), all.end(), wanted) != all.end();
+}
+
+std::optional<std::string> VCard::Property::param(std::string_view wanted) const {
+    for (const auto& p : params) {
+        if (p.hasValue && sameName(p.name, wanted)) {
+            std::string joined;
+            for (const auto& v : p.values) {
+                if (!joined.empty()) {
+                    joined += ',';
+                }
+                joined += v;
+            }
+            return joined;
+        }
+    }
+    return std::nullopt;
+}
+
+void VCard::Property::removeParams(std::string_view wanted) {
+    std::erase_if(params, [&](const Parameter& p) { return sameName(p.name, wanted); });
+}
+
+bool VCard::Property::isQuotedPrintable() const {
+    for (const auto& p : params) {
+        if (!p.hasValue && sameName(p.name, "QUOTED-PRINTABLE")) {
+            return true;
+        }
+        if (p.hasValue && sameName(p.name, "ENCODING")) {
+            for (const auto& v : p.values) {
+                if (sameName(v, "QUOTED-PRINTABLE")) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool VCard::Property::isBase64() const {
+    for (const auto& p : params) {
+        if (!p.hasValue && sameName(p.name, "BASE64")) {
+            return true;
+        }
+        if (p.hasValue && sameName(p.name, "ENCODING")) {
+            for (const auto& v : p.values) {
+                if (sameName(v, "BASE64") || sameName(v, "B")) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::size_t VCard::find(std::string_view name, std::size_t from) const {
+    for (std::size_t i = from; i < properties.size(); ++i) {
+        if (sameName(properties[i].name, name)) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string VCard::freshGroup() const {
+    std::set<std::string> used;
+    for (const auto& p : properties) {
+        if (!p.group.empty()) {
+            used.insert(lower(p.group));
+        }
+    }
+    for (std::size_t n = 1;; ++n) {
+        auto candidate = "item" + std::to_string(n);
+        if (!used.count(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+const VCard::Property* VCard::groupLabel(std::string_view group) const {
+    if (group.empty()) {
+        return nullptr;
+    }
+    for (const auto& p : properties) {
+        if (sameName(p.name, "X-ABLABEL") && sameName(p.group, group)) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace quillaby
