@@ -1,0 +1,275 @@
+// FileDuplicateFinder::duplicateGroups: the size, first-64-KiB and whole-file
+// stages, run by a few threads that take one file at a time. A size group's
+// whole-file reads are queued as soon as its first stage is complete, so the
+// progress (first stage only) keeps pace with the heavy reads. Results are
+// assembled in size-group order, whatever thread finished first.
+#include "core/TextOrder.hpp"
+#include "FileDuplicateFinder.hpp"
+#include "folders/FileDigest.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+namespace quillaby::FileDuplicateFinder {
+
+namespace {
+
+// Two readers keep a disk busy without making a spinning one seek to and fro;
+// more would only contend for the two cores of a small machine.
+constexpr unsigned kMaxReaders = 4;
+
+using Sha = std::array<unsigned char, 32>;
+
+// Members of one stage, with one result slot each.
+struct Stage {
+    std::vector<std::size_t> members; // indices into the entries
+    std::vector<std::optional<FileDigest>> results;
+    std::size_t remaining = 0;
+    std::vector<Group> found; // second stage: the groups of identical files
+};
+
+struct SizeGroup {
+    std::int64_t bytes = 0;
+    Stage first;
+    std::vector<Stage> second; // one per first-stage digest list of large files
+    std::vector<Group> found;  // small-file groups, complete after the first stage
+    bool firstDone = false;
+};
+
+struct Job {
+    std::size_t group;
+    std::optional<std::size_t> list; // absent: first stage
+    std::size_t slot;
+};
+
+class Search {
+public:
+    Search(const std::vector<Entry>& entries, const Progress& progress, const Cancelled& cancelled)
+        : entries_(entries), progress_(progress), cancelled_(cancelled) {}
+
+    std::vector<Group> run() {
+        makeSizeGroups();
+        const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxReaders);
+        const auto count = std::min<std::size_t>(readers, queue1_.size());
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < count; ++i) {
+            threads.emplace_back([this] { work(); });
+        }
+        work();
+        for (auto& t : threads) {
+            t.join();
+        }
+        return collect();
+    }
+
+    bool stopped() const { return stopped_; }
+
+private:
+    void makeSizeGroups() {
+        std::unordered_map<std::int64_t, std::size_t> bySize;
+        std::vector<SizeGroup> all;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].bytes <= 0) {
+                continue; // empty files are never duplicates
+            }
+            const auto [it, added] = bySize.try_emplace(entries_[i].bytes, all.size());
+            if (added) {
+                all.push_back({});
+                all.back().bytes = entries_[i].bytes;
+            }
+            all[it->second].first.members.push_back(i);
+        }
+        for (auto& g : all) {
+            if (g.first.members.size() >= 2) {
+                g.first.results.resize(g.first.members.size());
+                g.first.remaining = g.first.members.size();
+                groups_.push_back(std::move(g));
+            }
+        }
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            for (std::size_t s = 0; s < groups_[g].first.members.size(); ++s) {
+                queue1_.push_back({g, std::nullopt, s});
+            }
+        }
+        total_ = static_cast<std::int64_t>(queue1_.size());
+    }
+
+    void work() {
+        std::vector<unsigned char> buffer;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (stopped_ || (cancelled_ && cancelled_())) {
+                stopped_ = true;
+                wake_.notify_all();
+                return;
+            }
+            std::optional<Job> job;
+            if (!queue2_.empty()) {
+                job = queue2_.front();
+                queue2_.pop_front();
+            } else if (next1_ < queue1_.size()) {
+                job = queue1_[next1_++];
+            } else if (inFlight_ > 0) {
+                wake_.wait(lock);
+                continue;
+            } else {
+                wake_.notify_all();
+                return;
+            }
+            ++inFlight_;
+            SizeGroup& group = groups_[job->group];
+            Stage& stage = job->list ? group.second[*job->list] : group.first;
+            const Entry& entry = entries_[stage.members[job->slot]];
+            const std::optional<std::int64_t> limit =
+                job->list ? std::nullopt : std::optional<std::int64_t>(kPartialHashLimit);
+            lock.unlock();
+            auto digest = FileDigest::of(entry.url, limit, buffer);
+            lock.lock();
+            --inFlight_;
+            stage.results[job->slot] = std::move(digest);
+            if (!job->list) {
+                ++done_;
+                if (progress_) {
+                    progress_(done_, total_);
+                }
+            }
+            if (--stage.remaining == 0) {
+                job->list ? finishSecond(group, *job->list) : finishFirst(job->group);
+            }
+            wake_.notify_all();
+        }
+    }
+
+    // Lists of members whose digest is equal, in member order. Files whose
+    // size is not the listed one, or not the size the stage expects to have
+    // read, changed since they were listed and take no part; a second entry
+    // for an inode already seen (a hard link) is the same file.
+    std::vector<std::vector<std::size_t>> equalDigests(const Stage& stage, std::int64_t bytes,
+                                                       std::int64_t expectedRead) const {
+        std::map<Sha, std::vector<std::size_t>> bySha;
+        std::vector<const std::vector<std::size_t>*> order;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        for (std::size_t s = 0; s < stage.members.size(); ++s) {
+            const auto& r = stage.results[s];
+            if (!r || r->sizeAtOpen != bytes || r->bytesRead != expectedRead ||
+                !seen.insert({r->device, r->inode}).second) {
+                continue;
+            }
+            auto [it, added] = bySha.try_emplace(r->sha);
+            if (added) {
+                order.push_back(&it->second);
+            }
+            it->second.push_back(stage.members[s]);
+        }
+        std::vector<std::vector<std::size_t>> lists;
+        for (const auto* list : order) {
+            if (list->size() >= 2) {
+                lists.push_back(*list);
+            }
+        }
+        return lists;
+    }
+
+    Group entriesOf(const std::vector<std::size_t>& members) const {
+        Group g;
+        for (const auto i : members) {
+            g.push_back(entries_[i]);
+        }
+        return g;
+    }
+
+    void finishFirst(std::size_t index) {
+        SizeGroup& group = groups_[index];
+        group.firstDone = true;
+        const std::int64_t expected = std::min(group.bytes, kPartialHashLimit);
+        for (auto& list : equalDigests(group.first, group.bytes, expected)) {
+            if (group.bytes <= kPartialHashLimit) {
+                group.found.push_back(entriesOf(list)); // the digest covered the whole file
+                continue;
+            }
+            Stage stage;
+            stage.results.resize(list.size());
+            stage.remaining = list.size();
+            stage.members = std::move(list);
+            group.second.push_back(std::move(stage));
+            for (std::size_t s = 0; s < group.second.back().members.size(); ++s) {
+                queue2_.push_back({index, group.second.size() - 1, s});
+            }
+        }
+    }
+
+    void finishSecond(SizeGroup& group, std::size_t list) {
+        for (const auto& members : equalDigests(group.second[list], group.bytes, group.bytes)) {
+            group.second[list].found.push_back(entriesOf(members));
+        }
+    }
+
+    std::vector<Group> collect() {
+        std::vector<Group> out;
+        for (auto& group : groups_) {
+            if (!group.firstDone) {
+                continue;
+            }
+            for (auto& g : group.found) {
+                out.push_back(std::move(g));
+            }
+            for (auto& stage : group.second) {
+                for (auto& g : stage.found) {
+                    out.push_back(std::move(g));
+                }
+            }
+        }
+        return out;
+    }
+
+    const std::vector<Entry>& entries_;
+    const Progress& progress_;
+    const Cancelled& cancelled_;
+
+    std::vector<SizeGroup> groups_;
+    std::vector<Job> queue1_;
+    std::deque<Job> queue2_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::size_t next1_ = 0;
+    std::size_t inFlight_ = 0;
+    std::int64_t done_ = 0;
+    std::int64_t total_ = 0;
+    bool stopped_ = false;
+};
+
+bool olderFirst(const Entry& a, const Entry& b) {
+    if (a.date != b.date) {
+        if (!a.date || !b.date) {
+            return a.date.has_value(); // an undated copy comes last
+        }
+        return *a.date < *b.date;
+    }
+    return textLess(a.url.native(), b.url.native());
+}
+
+} // namespace
+
+std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Progress& progress,
+                                   const Cancelled& cancelled) {
+    Search search(entries, progress, cancelled);
+    auto groups = search.run();
+    if (search.stopped()) {
+        return groups; // the results so far, as found
+    }
+    for (auto& g : groups) {
+        std::stable_sort(g.begin(), g.end(), olderFirst);
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return waste(a) > waste(b); });
+    return groups;
+}
+
+} // namespace quillaby::FileDuplicateFinder

@@ -1,0 +1,34 @@
+// FileDigest: the SHA-256 of a file's leading bytes together with what was
+// learnt while reading it (bytes read, size and identity of the opened file),
+// so the duplicate search can tell a file that changed since it was listed.
+// Internal to the folders layer; thread-safe (each call has its own state).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillaby {
+
+struct FileDigest {
+    std::array<unsigned char, 32> sha{};
+    std::int64_t bytesRead = 0;  // bytes fed into the digest
+    std::int64_t sizeAtOpen = 0; // the file's size when it was opened
+    std::uint64_t device = 0;    // identity of the opened file
+    std::uint64_t inode = 0;
+
+    // Digests the first limit bytes (all without a limit), reading at most
+    // kReadChunk at a time into buffer, which the caller may reuse between
+    // calls. Symbolic links are not followed. Nothing when the file cannot be
+    // opened; a read error ends the digest early.
+    static std::optional<FileDigest> of(const std::filesystem::path& path,
+                                        std::optional<std::int64_t> limit,
+                                        std::vector<unsigned char>& buffer);
+
+    std::string hex() const;
+};
+
+} // namespace quillaby

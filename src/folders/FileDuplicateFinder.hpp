@@ -1,0 +1,78 @@
+// FileDuplicateFinder: lists the files of folders the user chose and finds
+// the files with identical contents. Stateless operations that only read the
+// disk; each may run on any thread. Long operations take a cancel check and an
+// optional progress sink; both may be called from several threads at once
+// (never concurrently for progress) and must be thread-safe.
+#pragma once
+
+#include "core/Date.hpp"
+#include "core/Picture.hpp"
+#include "media/ImageFile.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillaby::FileDuplicateFinder {
+
+// One listed file.
+struct Entry {
+    std::filesystem::path url; // absolute, as the walk reached it
+    std::int64_t bytes = 0;    // file size; 0 when it could not be read
+    OptionalDate date;         // content modification date
+
+    bool operator==(const Entry&) const = default;
+};
+
+// At least two entries of equal size and equal SHA-256 digest.
+using Group = std::vector<Entry>;
+
+using Cancelled = std::function<bool()>;
+using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// The first-stage digest covers at most this many leading bytes; files of at
+// most this size are read once.
+inline constexpr std::int64_t kPartialHashLimit = 65536;
+// The largest single read, so memory stays small for large files.
+inline constexpr std::size_t kReadChunk = 1048576;
+
+// Every regular file under the folders, each file once however often it is
+// reached (nested choices, hard links: one inode is one file). Hidden items
+// and symbolic links are skipped and hidden folders not entered; folders and
+// items that cannot be read are passed over silently. Folders are walked in
+// the given order, each folder's items in byte order of their names. Stops at
+// once when cancelled, returning what was listed so far.
+std::vector<Entry> listFiles(const std::vector<std::filesystem::path>& in,
+                             const Cancelled& cancelled);
+
+// The groups of files with identical contents: compared by size, then by the
+// digest of the first 64 KiB, then by the digest of the whole file. Empty
+// files are never duplicates. A file that cannot be opened, or whose size is
+// no longer the listed one, takes no part. Two entries naming one inode count
+// once. Each group is ordered oldest first (undated last, ties by path); the
+// groups by waste, largest first. progress gets (done, total) once for every
+// file that shares its size with another, ending at (total, total) unless
+// cancelled. When cancelled, the groups completed so far are returned
+// unordered. Files are read by a few threads at once.
+std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Progress& progress,
+                                   const Cancelled& cancelled);
+
+// SHA-256 of the file's first limit bytes (the whole file without a limit),
+// as 64 lowercase hexadecimal characters; nothing when the file cannot be
+// opened. A read error part-way yields the digest of the bytes read before it.
+std::optional<std::string> hash(const std::filesystem::path& url,
+                                std::optional<std::int64_t> limit = std::nullopt);
+
+// Bytes freed by trashing every copy but the first; 0 below two entries.
+std::int64_t waste(const Group& group);
+
+// Image-file helpers shared with the thumbnail loader.
+bool isImage(const std::filesystem::path& url);
+std::optional<Picture> thumbnail(const std::filesystem::path& url, int max);
+ImageFile::PixelSize pixelSize(const std::filesystem::path& url);
+
+} // namespace quillaby::FileDuplicateFinder

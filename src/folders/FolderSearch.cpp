@@ -1,0 +1,153 @@
+#include "FolderSearch.hpp"
+
+#include "core/BestPicker.hpp"
+#include "core/Category.hpp"
+#include "media/PhotoMeasure.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace quillaby::FolderSearch {
+
+namespace {
+
+// Runs body(i) for every i in [begin, end) on up to the machine's core count
+// of threads, returning when all are done.
+template <typename Body> void parallelFor(std::size_t begin, std::size_t end, const Body& body) {
+    std::atomic<std::size_t> next{begin};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < end; i = next++) {
+            body(i);
+        }
+    };
+    const std::size_t count =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), end - begin);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < count; ++t) {
+        threads.emplace_back(worker);
+    }
+    worker();
+    for (auto& t : threads) {
+        t.join();
+    }
+}
+
+std::optional<SimilarFilesFinder::Measured> measure(const Entry& entry) {
+    auto picture = FileDuplicateFinder::thumbnail(entry.url, kThumbnailSide);
+    if (!picture) {
+        return std::nullopt;
+    }
+    MediaItem it = item(entry);
+    auto figures = PhotoMeasure::measure(*picture, true);
+    picture.reset();
+    if (!figures.print) {
+        return std::nullopt;
+    }
+    it.sharpness = figures.sharpness;
+    it.contrast = figures.contrast;
+    return SimilarFilesFinder::Measured{std::move(it), std::move(*figures.print)};
+}
+
+} // namespace
+
+MediaItem item(const Entry& entry) {
+    MediaItem out;
+    out.id = entry.url.native();
+    const bool image = FileDuplicateFinder::isImage(entry.url);
+    out.kind = image ? MediaKind::photo : MediaKind::file;
+    out.bytes = entry.bytes;
+    out.date = entry.date;
+    if (image) {
+        const auto size = FileDuplicateFinder::pixelSize(entry.url);
+        out.pixelWidth = size.width;
+        out.pixelHeight = size.height;
+    }
+    out.fileURL = entry.url.native();
+    out.sizeKnown = true;
+    return out;
+}
+
+std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
+                                     const SimilarFilesFinder::SkipMap& skip,
+                                     const Progress& progress, const Cancelled& cancelled) {
+    const std::size_t n = images.size();
+    std::vector<std::optional<SimilarFilesFinder::Measured>> slots(n);
+    std::mutex lock;
+    for (std::size_t start = 0; start < n; start += kMeasuringBatch) {
+        if (cancelled && cancelled()) {
+            break;
+        }
+        const std::size_t end = std::min(n, start + kMeasuringBatch);
+        parallelFor(start, end, [&](std::size_t i) {
+            auto m = measure(images[i]);
+            if (m) {
+                std::lock_guard guard(lock);
+                slots[i] = std::move(m);
+            }
+        });
+        if (progress) {
+            progress(static_cast<std::int64_t>(end), static_cast<std::int64_t>(n));
+        }
+    }
+    std::vector<SimilarFilesFinder::Measured> measured;
+    for (auto& s : slots) {
+        if (s) {
+            measured.push_back(std::move(*s));
+        }
+    }
+    return SimilarFilesFinder::groups(measured, threshold, skip);
+}
+
+Output run(const std::vector<std::filesystem::path>& folders, bool includeSimilar, float threshold,
+           const Events& events) {
+    const auto& cancelled = events.cancelled;
+    auto isCancelled = [&] { return cancelled && cancelled(); };
+    Output out;
+    const auto entries = FileDuplicateFinder::listFiles(folders, cancelled);
+    if (events.comparing) {
+        events.comparing(static_cast<std::int64_t>(entries.size()));
+    }
+    const auto groups = FileDuplicateFinder::duplicateGroups(entries, events.progress, cancelled);
+
+    SimilarFilesFinder::SkipMap skip;
+    for (const auto& group : groups) {
+        std::vector<MediaItem> items;
+        items.reserve(group.size());
+        for (const auto& e : group) {
+            items.push_back(item(e));
+        }
+        const auto kept = BestPicker::best(items, Category::duplicates);
+        if (!kept) {
+            continue;
+        }
+        for (const auto& i : items) {
+            skip[i.id] = *kept;
+        }
+        out.duplicates.push_back({"f-" + *kept, std::move(items), {*kept}});
+    }
+
+    if (includeSimilar && !isCancelled()) {
+        std::vector<Entry> images;
+        for (const auto& e : entries) {
+            if (FileDuplicateFinder::isImage(e.url)) {
+                images.push_back(e);
+            }
+        }
+        if (images.size() <= kImageLimit) {
+            if (events.lookingAt) {
+                events.lookingAt(static_cast<std::int64_t>(images.size()));
+            }
+            out.similar = similarGroups(images, threshold, skip, events.progress, cancelled);
+        } else {
+            out.tooManyImages = true;
+        }
+    }
+    out.cancelled = isCancelled();
+    out.filesChecked = static_cast<std::int64_t>(entries.size());
+    return out;
+}
+
+} // namespace quillaby::FolderSearch

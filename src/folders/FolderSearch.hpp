@@ -1,0 +1,68 @@
+// FolderSearch: one whole search of chosen folders, as the folder model and
+// quillaby-cli run it: list the files, find exact duplicates, then optionally
+// measure the image files and find similar ones. Knows nothing of threads of
+// its caller: it runs on the calling thread (fanning out to a few workers) and
+// reports through plain callbacks, which may come from worker threads.
+#pragma once
+
+#include "core/ItemGroup.hpp"
+#include "core/MediaItem.hpp"
+#include "folders/FileDuplicateFinder.hpp"
+#include "folders/SimilarFilesFinder.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace quillaby::FolderSearch {
+
+using FileDuplicateFinder::Cancelled;
+using FileDuplicateFinder::Entry;
+using FileDuplicateFinder::Progress;
+
+// With more image files than this the similar search is not run at all.
+inline constexpr std::size_t kImageLimit = 20000;
+// Images measured in parallel between two progress reports and cancel checks.
+inline constexpr std::size_t kMeasuringBatch = 64;
+// Longest side of the thumbnail that is measured; never the full image.
+inline constexpr int kThumbnailSide = 360;
+
+// A listed file as a media item: a photo when it is an image (with its stored
+// pixel size), else a file; not measured (sharpness and contrast -1).
+MediaItem item(const Entry& entry);
+
+// Measures the image files (thumbnail, sharpness, contrast, feature vector)
+// in batches of kMeasuringBatch, each batch on several threads, and groups
+// them. An image that cannot be decoded or described takes no part. Cancel
+// is checked before each batch; a batch in flight completes, and the images
+// measured so far are still grouped. progress gets (images measured, count).
+std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
+                                     const SimilarFilesFinder::SkipMap& skip,
+                                     const Progress& progress, const Cancelled& cancelled);
+
+struct Events {
+    Cancelled cancelled;
+    Progress progress;
+    // The listing ended with this many files; hashing starts.
+    std::function<void(std::int64_t files)> comparing;
+    // This many images will be measured.
+    std::function<void(std::int64_t images)> lookingAt;
+};
+
+struct Output {
+    std::vector<ItemGroup> duplicates; // "f-" groups, keeping the oldest copy
+    std::vector<ItemGroup> similar;    // "fs-" groups
+    std::int64_t filesChecked = 0;     // files listed
+    bool cancelled = false;            // the search was stopped
+    bool tooManyImages = false;        // more than kImageLimit images: not compared
+
+    bool operator==(const Output&) const = default;
+};
+
+// The whole search. With includeSimilar false no image is measured.
+Output run(const std::vector<std::filesystem::path>& folders, bool includeSimilar, float threshold,
+           const Events& events);
+
+} // namespace quillaby::FolderSearch

@@ -1,0 +1,250 @@
+#include "folders/FileDuplicateFinder.hpp"
+#include "TempTree.hpp"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <set>
+
+namespace quillaby {
+namespace {
+
+namespace fs = std::filesystem;
+using FileDuplicateFinder::Entry;
+using FileDuplicateFinder::Group;
+using test::TempTree;
+
+std::vector<Entry> list(const TempTree& t) {
+    return FileDuplicateFinder::listFiles({t.root()}, nullptr);
+}
+
+std::vector<Group> groupsOf(const std::vector<Entry>& entries) {
+    return FileDuplicateFinder::duplicateGroups(entries, nullptr, nullptr);
+}
+
+std::vector<std::set<fs::path>> asSets(const std::vector<Group>& groups) {
+    std::vector<std::set<fs::path>> out;
+    for (const auto& g : groups) {
+        std::set<fs::path> s;
+        for (const auto& e : g) {
+            s.insert(e.url);
+        }
+        EXPECT_EQ(s.size(), g.size()) << "a file is listed twice in one group";
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::string noise(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) {
+        c = static_cast<char>(gen());
+    }
+    return s;
+}
+
+TEST(DuplicateGroups, ComparesSizeThenPrefixThenWholeFile) {
+    TempTree t;
+    const auto at64k = noise(65536, 1);
+    const auto above = noise(65537, 2);
+    auto aboveChanged = above;
+    aboveChanged.back() ^= 1;
+    const auto sameSize = noise(5000, 3);
+    const auto a1 = t.write("a1", at64k);
+    const auto a2 = t.write("x/a2", at64k);
+    t.write("b1", above);
+    t.write("b2", aboveChanged); // same first 64 KiB, differs in its last byte
+    t.write("c1", sameSize);
+    t.write("c2", noise(5000, 4)); // same size, other contents
+    t.write("e1", "");
+    t.write("e2", ""); // empty files are never duplicates
+    const auto d1 = t.write("d1", above + "tail");
+    const auto d2 = t.write("d2", above + "tail");
+    const auto d3 = t.write("y/d3", above + "tail");
+
+    const auto groups = groupsOf(list(t));
+    // Three copies (waste 2 × 65541) come before two (waste 65536).
+    const std::vector<std::set<fs::path>> expected = {{d1, d2, d3}, {a1, a2}};
+    EXPECT_EQ(asSets(groups), expected);
+}
+
+TEST(DuplicateGroups, OrdersCopiesOldestFirstAndGroupsByWaste) {
+    TempTree t;
+    const auto big = noise(300'000, 5);
+    const auto bigger = noise(450'000, 6);
+    // Three copies of 300 kB (waste 600 kB) before two of 450 kB (waste 450 kB).
+    const auto newest = t.write("m/newest", big);
+    const auto oldest = t.write("z/oldest", big);
+    const auto middle = t.write("a/middle", big);
+    TempTree::setTime(newest, 3000);
+    TempTree::setTime(oldest, 1000);
+    TempTree::setTime(middle, 2000);
+    const auto tieB = t.write("tie-b", bigger);
+    const auto tieA = t.write("tie-a", bigger);
+    TempTree::setTime(tieB, 500);
+    TempTree::setTime(tieA, 500);
+
+    auto entries = list(t);
+    const auto groups = groupsOf(entries);
+    ASSERT_EQ(groups.size(), 2u);
+    std::vector<fs::path> first, second;
+    for (const auto& e : groups[0]) {
+        first.push_back(e.url);
+    }
+    for (const auto& e : groups[1]) {
+        second.push_back(e.url);
+    }
+    EXPECT_EQ(first, (std::vector<fs::path>{oldest, middle, newest}));
+    EXPECT_EQ(second, (std::vector<fs::path>{tieA, tieB})); // equal dates: by path
+
+    // An undated copy comes last, even behind a later path.
+    for (auto& e : entries) {
+        if (e.url == oldest) {
+            e.date.reset();
+        }
+    }
+    const auto undated = groupsOf(entries);
+    ASSERT_EQ(undated.size(), 2u);
+    EXPECT_EQ(undated[0].back().url, oldest);
+    EXPECT_EQ(undated[0].front().url, middle);
+}
+
+TEST(DuplicateGroups, FilesThatVanishOrChangeTakeNoPart) {
+    TempTree t;
+    const auto small = noise(1000, 7);
+    const auto large = noise(200'000, 8);
+    const auto s1 = t.write("s1", small);
+    const auto s2 = t.write("s2", small);
+    const auto s3 = t.write("s3", small);
+    const auto l1 = t.write("l1", large);
+    const auto l2 = t.write("l2", large);
+    const auto other = noise(1000, 70);
+    const auto g1 = t.write("g1", other);
+    const auto g2 = t.write("g2", other);
+    t.write("q1", noise(3000, 9));
+    t.write("q2", noise(3000, 9));
+    const auto entries = list(t);
+
+    fs::remove(s3);                           // vanished: the other two stay a group
+    fs::remove(l2);                           // leaves l1 alone: no group
+    t.write("g2", other + noise(70'000, 10)); // grew past 64 KiB with the same start
+    t.write("q2", noise(2999, 9) + "!");      // same size, changed contents
+
+    const std::vector<std::set<fs::path>> expected = {{s1, s2}};
+    EXPECT_EQ(asSets(groupsOf(entries)), expected);
+    (void)l1, (void)g1, (void)g2;
+}
+
+TEST(DuplicateGroups, TwoPathsToOneInodeAreOneFile) {
+    TempTree t;
+    const auto data = noise(100'000, 11);
+    const auto original = t.write("original", data);
+    const auto link = t / "hard-link";
+    fs::create_hard_link(original, link);
+    // Listed once, so no group: trashing one path would free nothing.
+    EXPECT_TRUE(groupsOf(list(t)).empty());
+    // Handed both paths anyway, it still sees one file.
+    const std::vector<Entry> both = {{original, 100'000, std::nullopt},
+                                     {link, 100'000, std::nullopt}};
+    EXPECT_TRUE(groupsOf(both).empty());
+    // A real copy beside them makes a group of two files, not three.
+    const auto copy = t.write("copy", data);
+    // The path met first in the walk ("hard-link" sorts before "original").
+    const std::vector<std::set<fs::path>> expected = {{link, copy}};
+    EXPECT_EQ(asSets(groupsOf(list(t))), expected);
+}
+
+TEST(DuplicateGroups, UnreadableCopyDropsOut) {
+    TempTree t;
+    const auto data = noise(4000, 12);
+    const auto a = t.write("a", data);
+    const auto b = t.write("b", data);
+    const auto c = t.write("c", data);
+    const auto entries = list(t);
+    fs::permissions(c, fs::perms::none);
+    if (test::permissionsIgnored(c)) {
+        GTEST_SKIP() << "permissions do not stop reads for this user (root)";
+    }
+    const std::vector<std::set<fs::path>> expected = {{a, b}};
+    EXPECT_EQ(asSets(groupsOf(entries)), expected);
+    fs::permissions(b, fs::perms::none);
+    EXPECT_TRUE(groupsOf(entries).empty());
+}
+
+// Many size groups hashed by several threads: the result is the same every
+// time and matches what a plain comparison of contents says.
+TEST(DuplicateGroups, ProgressCountsEveryFileOnceAndResultIsStable) {
+    TempTree t;
+    std::mt19937 gen(13);
+    std::map<std::string, std::set<fs::path>> byContent;
+    for (int i = 0; i < 120; ++i) {
+        // Few sizes and seeds: many same-size files, some of them equal.
+        const std::size_t sizes[] = {100, 65'536, 65'537, 90'000};
+        const auto contents = noise(sizes[gen() % 4], gen() % 12);
+        const auto p = t.write("d" + std::to_string(i % 7) + "/f" + std::to_string(i), contents);
+        byContent[contents].insert(p);
+    }
+    std::set<std::set<fs::path>> expected;
+    for (const auto& [contents, paths] : byContent) {
+        if (paths.size() >= 2) {
+            expected.insert(paths);
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+
+    const auto entries = list(t);
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    std::mutex m;
+    const auto groups = FileDuplicateFinder::duplicateGroups(
+        entries,
+        [&](std::int64_t done, std::int64_t total) {
+            std::lock_guard l(m);
+            reports.emplace_back(done, total);
+        },
+        nullptr);
+    const auto sets = asSets(groups);
+    EXPECT_EQ(std::set(sets.begin(), sets.end()), expected);
+    EXPECT_EQ(groupsOf(entries), groups);
+
+    std::map<std::int64_t, int> sizes;
+    for (const auto& e : entries) {
+        ++sizes[e.bytes];
+    }
+    std::int64_t inSizeGroups = 0;
+    for (const auto& [size, count] : sizes) {
+        inSizeGroups += count >= 2 ? count : 0;
+    }
+    ASSERT_EQ(static_cast<std::int64_t>(reports.size()), inSizeGroups);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i], std::make_pair(static_cast<std::int64_t>(i) + 1, inSizeGroups));
+    }
+}
+
+TEST(DuplicateGroups, CancelledReturnsCompleteGroupsFoundSoFar) {
+    TempTree t;
+    for (int g = 0; g < 30; ++g) {
+        const auto data = noise(70'000 + static_cast<std::size_t>(g), static_cast<unsigned>(g));
+        for (int k = 0; k < 3; ++k) {
+            t.write("g" + std::to_string(g) + "_" + std::to_string(k), data);
+        }
+    }
+    const auto entries = list(t);
+    EXPECT_TRUE(
+        FileDuplicateFinder::duplicateGroups(entries, nullptr, [] { return true; }).empty());
+
+    std::atomic<int> checks{0};
+    const auto partial =
+        FileDuplicateFinder::duplicateGroups(entries, nullptr, [&] { return ++checks > 40; });
+    EXPECT_LT(partial.size(), 30u);
+    for (const auto& g : partial) {
+        ASSERT_EQ(g.size(), 3u); // only whole groups, never a copy missing
+        for (const auto& e : g) {
+            EXPECT_EQ(FileDuplicateFinder::hash(e.url), FileDuplicateFinder::hash(g[0].url));
+        }
+    }
+}
+
+} // namespace
+} // namespace quillaby
