@@ -65,23 +65,22 @@ std::vector<Tap> taps(int from, int to) {
     return out;
 }
 
-// The picture as grey doubles, alpha composited over white.
-std::vector<double> greyPlane(const Picture& p) {
-    const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-    std::vector<double> plane(n);
+// One row of the picture as grey values, alpha composited over white.
+void greyRow(const Picture& p, int y, double* out) {
+    const std::size_t w = static_cast<std::size_t>(p.width);
     if (p.format == Picture::Format::Grey8) {
-        for (std::size_t i = 0; i < n; ++i) {
-            plane[i] = p.pixels[i];
+        const std::uint8_t* px = p.pixels.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            out[x] = px[x];
         }
-        return plane;
+        return;
     }
-    const std::uint8_t* px = p.pixels.data();
-    for (std::size_t i = 0; i < n; ++i, px += 4) {
+    const std::uint8_t* px = p.pixels.data() + static_cast<std::size_t>(y) * w * 4;
+    for (std::size_t x = 0; x < w; ++x, px += 4) {
         const double luma = kRed * px[0] + kGreen * px[1] + kBlue * px[2];
         const double a = px[3] / 255.0;
-        plane[i] = luma * a + 255.0 * (1 - a);
+        out[x] = luma * a + 255.0 * (1 - a);
     }
-    return plane;
 }
 
 } // namespace
@@ -90,15 +89,16 @@ std::optional<Grey> grey(const Picture& p, int w, int h) {
     if (w < 1 || h < 1 || w > kMaxSurfaceSide || h > kMaxSurfaceSide || !p.isValid()) {
         return std::nullopt;
     }
-    const std::vector<double> plane = greyPlane(p);
     const std::vector<Tap> across = taps(p.width, w);
     const std::vector<Tap> down = taps(p.height, h);
 
     // Horizontal pass into a w x H buffer, then the vertical pass.
     const std::size_t srcW = static_cast<std::size_t>(p.width);
     std::vector<double> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(p.height));
+    std::vector<double> line(srcW);
     for (int y = 0; y < p.height; ++y) {
-        const double* src = plane.data() + static_cast<std::size_t>(y) * srcW;
+        greyRow(p, y, line.data());
+        const double* src = line.data();
         double* dst = rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         for (int x = 0; x < w; ++x) {
             const Tap& t = across[static_cast<std::size_t>(x)];

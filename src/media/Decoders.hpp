@@ -22,9 +22,12 @@ inline constexpr std::int64_t kMaxFullPixels = 100'000'000;
 inline constexpr std::int64_t kMaxJpegPixels = 400'000'000;
 
 // An embedded preview is taken (when allowed) if its longer side reaches the
-// asked size, or this many pixels for larger asks: phones embed 320 px
-// thumbnails in HEIC files.
-inline constexpr int kMinPreviewSide = 320;
+// asked size, give or take this fraction: phones embed 320 px thumbnails in
+// HEIC files and the scanner asks for 360.
+inline constexpr double kPreviewSlack = 0.88;
+inline bool previewLargeEnough(int longerSide, int maxSide) {
+    return longerSide >= maxSide * kPreviewSlack;
+}
 
 // applyOrientation: false when the caller knows the orientation from
 // elsewhere (a RAW file's embedded preview).

@@ -60,7 +60,7 @@ Handle primary(heif_context* ctx) {
     return Handle(h);
 }
 
-// The smallest thumbnail whose longer side reaches min(maxSide, kMinPreviewSide).
+// The smallest thumbnail large enough for maxSide, of the image's shape.
 Handle usableThumbnail(heif_image_handle* image, int maxSide) {
     const int count = heif_image_handle_get_number_of_thumbnails(image);
     if (count <= 0) {
@@ -68,7 +68,6 @@ Handle usableThumbnail(heif_image_handle* image, int maxSide) {
     }
     std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
     heif_image_handle_get_list_of_thumbnail_IDs(image, ids.data(), count);
-    const int need = std::min(maxSide, kMinPreviewSide);
     const int iw = heif_image_handle_get_width(image), ih = heif_image_handle_get_height(image);
     Handle best;
     int bestSide = 0;
@@ -80,7 +79,8 @@ Handle usableThumbnail(heif_image_handle* image, int maxSide) {
         Handle thumb(t);
         const int tw = heif_image_handle_get_width(t), th = heif_image_handle_get_height(t);
         const int side = std::max(tw, th);
-        if (side >= need && sameAspect(tw, th, iw, ih) && (!best || side < bestSide)) {
+        if (previewLargeEnough(side, maxSide) && sameAspect(tw, th, iw, ih) &&
+            (!best || side < bestSide)) {
             best = std::move(thumb);
             bestSide = side;
         }

@@ -29,7 +29,7 @@ std::optional<Picture> decodeImage(const std::filesystem::path& path, int maxSid
     case ImageFormat::bmp:
     case ImageFormat::tiff: {
         const auto header = parseImageHeader(*bytes, path);
-        if (!header) {
+        if (!header || !looksComplete(*bytes, format)) {
             return std::nullopt;
         }
         return detail::decodeWithQt(*bytes, format, header->orientation, maxSide);

@@ -211,7 +211,192 @@ std::optional<ImageHeader> webpHeader(Reader& r) {
     return h;
 }
 
+std::uint32_t crc32(std::span<const std::uint8_t> data) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const std::uint8_t b : data) {
+        c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    }
+    return ~c;
+}
+
+bool pngComplete(std::span<const std::uint8_t> bytes) {
+    Reader r(bytes);
+    std::size_t at = 8;
+    bool first = true;
+    while (at + 12 <= bytes.size()) {
+        const std::size_t length = r.u32(at);
+        if (length > bytes.size() - at - 12) {
+            return false;
+        }
+        if (first && !r.matches(at + 4, "IHDR"sv)) {
+            return false;
+        }
+        first = false;
+        if (crc32(bytes.subspan(at + 4, length + 4)) != r.u32(at + 8 + length)) {
+            return false;
+        }
+        if (r.matches(at + 4, "IEND"sv)) {
+            return true;
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
+// Skips GIF data sub-blocks starting at `at`; the position after the
+// terminator, or 0 when the blocks run past the end.
+std::size_t skipSubBlocks(Reader& r, std::size_t at) {
+    while (at < r.size()) {
+        const std::size_t n = r.u8(at);
+        if (n == 0) {
+            return at + 1;
+        }
+        at += 1 + n;
+    }
+    return 0;
+}
+
+// Walks the LZW codes of a GIF frame without producing pixels: every code
+// must name an entry that exists, and the codes must cover every pixel of
+// the frame. Qt's reader paints garbage or leaves holes instead of failing.
+bool lzwComplete(Reader& r, std::size_t at, std::uint64_t pixels) {
+    const int minSize = r.u8(at);
+    if (minSize < 2 || minSize > 8) {
+        return false;
+    }
+    const std::uint32_t clear = 1u << minSize, end = clear + 1;
+    std::array<std::uint32_t, 4096> length{};
+    std::uint32_t next = clear + 2;
+    std::uint32_t previous = 0;
+    int width = minSize + 1;
+    bool afterClear = true;
+    std::uint64_t produced = 0;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    std::size_t block = at + 1;
+    while (block < r.size()) {
+        const std::size_t n = r.u8(block);
+        if (n == 0) {
+            return produced >= pixels; // no end code: readers accept that
+        }
+        if (block + n >= r.size()) {
+            return false;
+        }
+        for (std::size_t i = 1; i <= n; ++i) {
+            acc |= static_cast<std::uint32_t>(r.u8(block + i)) << bits;
+            bits += 8;
+            while (bits >= width) {
+                const std::uint32_t code = acc & ((1u << width) - 1);
+                acc >>= width;
+                bits -= width;
+                if (code == clear) {
+                    next = clear + 2;
+                    width = minSize + 1;
+                    afterClear = true;
+                    continue;
+                }
+                if (code == end) {
+                    return produced >= pixels;
+                }
+                if (afterClear) {
+                    if (code >= clear) {
+                        return false;
+                    }
+                    length[code] = 1;
+                } else {
+                    if (code > next || (code > end && code < next && length[code] == 0)) {
+                        return false;
+                    }
+                    if (code < clear) {
+                        length[code] = 1;
+                    }
+                    if (next < 4096) {
+                        length[next] = length[previous] + 1;
+                        ++next;
+                        if (next == (1u << width) && width < 12) {
+                            ++width;
+                        }
+                    }
+                }
+                produced += length[code];
+                previous = code;
+                afterClear = false;
+            }
+        }
+        block += 1 + n;
+    }
+    return false;
+}
+
+bool gifFirstFrameComplete(std::span<const std::uint8_t> bytes) {
+    Reader r(bytes);
+    const std::uint8_t flags = r.u8(10);
+    std::size_t at = 13 + ((flags & 0x80) ? 3u * (2u << (flags & 7)) : 0u);
+    while (at < bytes.size()) {
+        const std::uint8_t kind = r.u8(at);
+        if (kind == 0x21) {
+            at = skipSubBlocks(r, at + 2);
+        } else if (kind == 0x2C) {
+            const std::uint64_t pixels =
+                static_cast<std::uint64_t>(Reader(bytes, true).u16(at + 5)) *
+                Reader(bytes, true).u16(at + 7);
+            const std::uint8_t local = r.u8(at + 9);
+            at += 10 + ((local & 0x80) ? 3u * (2u << (local & 7)) : 0u);
+            return r.ok() && lzwComplete(r, at, pixels); // the LZW code size, then the data
+        } else {
+            return false;
+        }
+        if (at == 0 || !r.ok()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool bmpComplete(std::span<const std::uint8_t> bytes) {
+    Reader le(bytes, true);
+    const std::uint32_t offset = le.u32(10);
+    const auto width = static_cast<std::int32_t>(le.u32(18));
+    const auto height = static_cast<std::int32_t>(le.u32(22));
+    const std::uint32_t bpp = le.u16(28);
+    const std::uint32_t compression = le.u32(30);
+    if (!le.ok() || width <= 0 || height == 0 || height == INT32_MIN || bpp == 0 || bpp > 32) {
+        return false;
+    }
+    if (compression != 0 && compression != 3) {
+        return true; // run-length data: the reader finds its own end
+    }
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
+    return offset + stride * rows <= bytes.size();
+}
+
 } // namespace
+
+bool looksComplete(std::span<const std::uint8_t> bytes, ImageFormat format) {
+    switch (format) {
+    case ImageFormat::png:
+        return pngComplete(bytes);
+    case ImageFormat::gif:
+        return gifFirstFrameComplete(bytes);
+    case ImageFormat::bmp:
+        return bmpComplete(bytes);
+    default:
+        return true;
+    }
+}
 
 int exifOrientation(std::span<const std::uint8_t> tiff) {
     return tiffTags(tiff).orientation;

@@ -33,6 +33,13 @@ ImageFormat sniffImageFormat(std::span<const std::uint8_t> head,
 std::optional<ImageHeader> parseImageHeader(std::span<const std::uint8_t> bytes,
                                             const std::filesystem::path& name = {});
 
+// Whether a PNG, GIF or BMP file is structurally whole: every PNG chunk
+// present with a correct CRC up to IEND, the first GIF frame's blocks all
+// there, the BMP pixel rows inside the file. Qt's readers return half
+// pictures from such files and libpng prints its errors; we check first.
+// Other formats are the decoders' business and give true.
+bool looksComplete(std::span<const std::uint8_t> bytes, ImageFormat format);
+
 // The orientation tag of a TIFF-structured EXIF block (starting at the byte
 // order mark); 1 when absent or malformed.
 int exifOrientation(std::span<const std::uint8_t> tiff);

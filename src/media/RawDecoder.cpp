@@ -58,7 +58,7 @@ std::optional<Picture> preview(LibRaw& raw, int maxSide) {
         reinterpret_cast<const std::uint8_t*>(raw.imgdata.thumbnail.thumb),
         raw.imgdata.thumbnail.tlength);
     const auto header = parseImageHeader(jpeg);
-    if (!header || std::max(header->width, header->height) < std::min(maxSide, kMinPreviewSide)) {
+    if (!header || !previewLargeEnough(std::max(header->width, header->height), maxSide)) {
         return std::nullopt;
     }
     auto p = decodeJpeg(jpeg, maxSide, false);

@@ -1,0 +1,243 @@
+#include "media/ImageDecoder.hpp"
+
+#include "Fixtures.hpp"
+
+#include <array>
+#include <future>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace quillaby {
+namespace {
+
+using test::Bytes;
+using test::quadrants;
+using test::TempDir;
+
+enum Colour { R, G, B, W };
+
+// The colours at the top-left, top-right, bottom-left and bottom-right of
+// the red/green/blue/white quadrant picture once orientation o is applied.
+const std::array<std::array<Colour, 4>, 9> kCorners{{
+    {},
+    {R, G, B, W}, // 1 as stored
+    {G, R, W, B}, // 2 mirrored
+    {W, B, G, R}, // 3 turned 180 degrees
+    {B, W, R, G}, // 4 flipped
+    {R, B, G, W}, // 5 transposed
+    {B, R, W, G}, // 6 turned 90 degrees clockwise
+    {W, G, B, R}, // 7 transversed
+    {G, W, R, B}, // 8 turned 90 degrees anticlockwise
+}};
+
+bool near(test::Rgb c, Colour want) {
+    static const test::Rgb ref[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    const test::Rgb r = ref[want];
+    return std::abs(c.r - r.r) < 60 && std::abs(c.g - r.g) < 60 && std::abs(c.b - r.b) < 60;
+}
+
+// Checks size and the four quadrant colours of a decoded quadrant picture.
+void expectQuadrants(const std::optional<Picture>& p, int width, int height, int orientation,
+                     const std::string& what) {
+    ASSERT_TRUE(p.has_value()) << what;
+    ASSERT_TRUE(p->isValid()) << what;
+    EXPECT_EQ(p->width, width) << what;
+    EXPECT_EQ(p->height, height) << what;
+    const auto& want = kCorners[static_cast<std::size_t>(orientation)];
+    const int x0 = p->width / 4, x1 = p->width * 3 / 4, y0 = p->height / 4, y1 = p->height * 3 / 4;
+    EXPECT_TRUE(near(test::colourAt(*p, x0, y0), want[0])) << what << " top left";
+    EXPECT_TRUE(near(test::colourAt(*p, x1, y0), want[1])) << what << " top right";
+    EXPECT_TRUE(near(test::colourAt(*p, x0, y1), want[2])) << what << " bottom left";
+    EXPECT_TRUE(near(test::colourAt(*p, x1, y1), want[3])) << what << " bottom right";
+}
+
+TEST(ImageDecoder, DecodesEachFormatFittedInsideTheAskedSquare) {
+    const TempDir dir;
+    const Picture source = quadrants(240, 120);
+    struct Case {
+        std::string name;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases{
+        {"a.jpg", test::encodeQt(source, "jpg")},   {"a.png", test::encodeQt(source, "png")},
+        {"a.webp", test::encodeQt(source, "webp")}, {"a.gif", test::encodeQt(source, "gif")},
+        {"a.tiff", test::encodeQt(source, "tiff")}, {"a.bmp", test::encodeQt(source, "bmp")},
+        {"a.heic", test::encodeHeic(source)},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir.write(c.name, c.bytes);
+        expectQuadrants(decodeImage(file, 60), 60, 30, 1, c.name + " shrunk");
+        // Asked for more than there is: the picture keeps its size.
+        expectQuadrants(decodeImage(file, 1000), 240, 120, 1, c.name + " not enlarged");
+    }
+}
+
+TEST(ImageDecoder, JpegScalesInTheDctDomainToOddSizes) {
+    const TempDir dir;
+    const auto file = dir.write("big.jpg", test::encodeQt(quadrants(1600, 1200), "jpg"));
+    for (const auto& [side, w, h] :
+         std::vector<std::array<int, 3>>{{360, 360, 270}, {100, 100, 75}, {7, 7, 5}}) {
+        expectQuadrants(decodeImage(file, side), w, h, 1, "side " + std::to_string(side));
+    }
+}
+
+TEST(ImageDecoder, AppliesExifOrientationOfJpeg) {
+    const TempDir dir;
+    const Bytes jpeg = test::encodeQt(quadrants(80, 40), "jpg");
+    for (int o = 1; o <= 8; ++o) {
+        const auto file =
+            dir.write("o" + std::to_string(o) + ".jpg", test::withExifOrientation(jpeg, o));
+        const bool turned = o >= 5;
+        expectQuadrants(decodeImage(file, 400), turned ? 40 : 80, turned ? 80 : 40, o,
+                        "orientation " + std::to_string(o));
+    }
+}
+
+TEST(ImageDecoder, AppliesOrientationOfWebpTiffAndHeicOnce) {
+    const TempDir dir;
+    const Picture source = quadrants(80, 40);
+    const Bytes webp = test::encodeQt(source, "webp");
+    for (int o : {3, 6, 8}) {
+        const std::string n = std::to_string(o);
+        const bool turned = o >= 5;
+        const int w = turned ? 40 : 80, h = turned ? 80 : 40;
+        expectQuadrants(
+            decodeImage(
+                dir.write("o" + n + ".webp", test::webpWithExifOrientation(webp, 80, 40, o)), 400),
+            w, h, o, "webp " + n);
+        expectQuadrants(
+            decodeImage(dir.write("o" + n + ".tiff", test::encodeQt(source, "tiff", 90, o)), 400),
+            w, h, o, "tiff " + n);
+        // The EXIF block repeats the rotation properties; it must not turn the picture twice.
+        expectQuadrants(
+            decodeImage(dir.write("o" + n + ".heic", test::encodeHeic(source, o, o)), 400), w, h, o,
+            "heic " + n);
+    }
+}
+
+TEST(ImageDecoder, RecognisesTheFormatByContentNotByName) {
+    const TempDir dir;
+    const Picture source = quadrants(64, 32);
+    expectQuadrants(decodeImage(dir.write("png-named.jpg", test::encodeQt(source, "png")), 64), 64,
+                    32, 1, "png");
+    expectQuadrants(decodeImage(dir.write("jpeg-named.heic", test::encodeQt(source, "jpg")), 64),
+                    64, 32, 1, "jpeg");
+    expectQuadrants(decodeImage(dir.write("heic-without-extension", test::encodeHeic(source)), 64),
+                    64, 32, 1, "heic");
+}
+
+TEST(ImageDecoder, EmbeddedHeicThumbnailOnlyWhenAllowedAndLargeEnough) {
+    const TempDir dir;
+    // The thumbnail is a different picture, so it is plain which one came back.
+    const Picture thumb = quadrants(800, 400); // stored scaled to 400 x 200
+    Picture black = quadrants(800, 400);
+    std::fill(black.pixels.begin(), black.pixels.end(), 0);
+    for (std::size_t i = 3; i < black.pixels.size(); i += 4) {
+        black.pixels[i] = 255;
+    }
+    const auto file = dir.write("thumb.heic", test::encodeHeic(black, 1, 0, thumb, 400));
+    expectQuadrants(decodeImage(file, 360, {.allowEmbeddedPreview = true}), 360, 180, 1, "preview");
+    const auto full = decodeImage(file, 360);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(test::colourAt(*full, 10, 10).r, 0) << "the full image without permission";
+    // Asking for more than the thumbnail holds decodes the image itself.
+    const auto large = decodeImage(file, 600, {.allowEmbeddedPreview = true});
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->width, 600);
+    EXPECT_LT(test::colourAt(*large, 10, 10).r, 20);
+}
+
+TEST(ImageDecoder, RealCameraFilesDecodeUpright) {
+    // exiv2's test JPEG is stored 150 x 91 with orientation 6; Stonehenge.heic is an
+    // image written by a phone-camera pipeline.
+    const std::filesystem::path data = QUILLABY_MEDIA_TEST_DATA;
+    const auto jpeg = decodeImage(data / "exiv2-bug1202.jpg", 360);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->width, 91);
+    EXPECT_EQ(jpeg->height, 150);
+    const auto heic = decodeImage(data / "Stonehenge.heic", 360);
+    ASSERT_TRUE(heic);
+    EXPECT_EQ(heic->width, 300);
+    EXPECT_EQ(heic->height, 200);
+}
+
+TEST(ImageDecoder, BadInputGivesNothingAndPrintsNothing) {
+    const TempDir dir;
+    const Picture source = quadrants(300, 200);
+    struct Case {
+        std::string name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases{
+        {"empty.jpg", {}},
+        {"text.jpg", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"text.png", Bytes(4000, 'x')},
+        {"huge.jpg", test::jpegWithSize(test::encodeQt(source, "jpg"), 60000, 60000)},
+        {"huge.png", test::pngWithSize(test::encodeQt(source, "png"), 60000, 60000)},
+        {"huge.gif", [&] {
+             Bytes gif = test::encodeQt(source, "gif");
+             gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+             return gif;
+         }()}};
+    for (const char* format : {"jpg", "png", "webp", "gif", "tiff", "bmp", "heic"}) {
+        const Bytes whole = std::string_view(format) == "heic" ? test::encodeHeic(source)
+                                                               : test::encodeQt(source, format);
+        cases.push_back(
+            {std::string("truncated.") + format,
+             Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2))});
+        cases.push_back(
+            {std::string("head-only.") + format, Bytes(whole.begin(), whole.begin() + 40)});
+        Bytes corrupt = whole;
+        for (std::size_t i = 12; i < corrupt.size(); i += 7) {
+            corrupt[i] = static_cast<std::uint8_t>(corrupt[i] * 31 + 17);
+        }
+        cases.push_back({std::string("corrupt.") + format, corrupt});
+    }
+    for (const Case& c : cases) {
+        const auto file = dir.write(c.name, c.bytes);
+        test::OutputCapture capture;
+        const auto p = decodeImage(file, 360);
+        const auto previewed = decodeImage(file, 360, {.allowEmbeddedPreview = true});
+        const std::string printed = capture.finish();
+        EXPECT_FALSE(p.has_value()) << c.name;
+        EXPECT_FALSE(previewed.has_value()) << c.name;
+        EXPECT_EQ(printed, "") << c.name;
+    }
+    EXPECT_FALSE(decodeImage(dir.path() / "missing.jpg", 360));
+    EXPECT_FALSE(decodeImage(dir.path(), 360)) << "a folder";
+    EXPECT_FALSE(decodeImage(dir.write("ok.png", test::encodeQt(source, "png")), 0))
+        << "no size asked";
+}
+
+TEST(ImageDecoder, ManyThreadsAtOnceGiveTheSamePictures) {
+    const TempDir dir;
+    const Picture source = quadrants(400, 300);
+    std::vector<std::filesystem::path> files{dir.write("a.jpg", test::encodeQt(source, "jpg")),
+                                             dir.write("a.png", test::encodeQt(source, "png")),
+                                             dir.write("a.webp", test::encodeQt(source, "webp")),
+                                             dir.write("a.heic", test::encodeHeic(source)),
+                                             dir.write("a.tiff", test::encodeQt(source, "tiff"))};
+    std::vector<Picture> expected;
+    for (const auto& f : files) {
+        expected.push_back(decodeImage(f, 100).value());
+    }
+    std::vector<std::future<bool>> runs;
+    for (int t = 0; t < 6; ++t) {
+        runs.push_back(std::async(std::launch::async, [&] {
+            bool same = true;
+            for (int round = 0; round < 4; ++round) {
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                    same = same && decodeImage(files[i], 100) == expected[i];
+                }
+            }
+            return same;
+        }));
+    }
+    for (auto& r : runs) {
+        EXPECT_TRUE(r.get());
+    }
+}
+
+} // namespace
+} // namespace quillaby
