@@ -1,0 +1,256 @@
+#include "library/VideoProbe.hpp"
+
+#include "library/DateText.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace quillaby::VideoProbe {
+
+namespace {
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+// Bounds the work on a damaged stream that never yields a frame.
+constexpr int kMaxPacketsForPoster = 400;
+
+Input open(const std::filesystem::path& path) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        return nullptr;
+    }
+    return Input(raw);
+}
+
+int videoStream(AVFormatContext* ctx) {
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const auto* par = ctx->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Clockwise quarter turns the player applies when showing the stream.
+int quarterTurns(AVStream* stream) {
+    double degrees = 0;
+    if (const auto* matrix = reinterpret_cast<const std::int32_t*>(
+            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
+        degrees = -av_display_rotation_get(matrix); // counter-clockwise → clockwise
+    } else if (auto* tag = av_dict_get(stream->metadata, "rotate", nullptr, 0)) {
+        degrees = std::atof(tag->value);
+    }
+    if (std::isnan(degrees)) {
+        return 0;
+    }
+    const int turns = static_cast<int>(std::lround(degrees / 90.0)) % 4;
+    return turns < 0 ? turns + 4 : turns;
+}
+
+std::string tag(AVFormatContext* ctx, AVStream* stream, const char* key) {
+    if (auto* e = av_dict_get(ctx->metadata, key, nullptr, 0)) {
+        return e->value;
+    }
+    if (stream != nullptr) {
+        if (auto* e = av_dict_get(stream->metadata, key, nullptr, 0)) {
+            return e->value;
+        }
+    }
+    return {};
+}
+
+// Rotates an RGBA picture clockwise by quarter turns.
+Picture rotated(const Picture& in, int turns) {
+    if (turns == 0) {
+        return in;
+    }
+    Picture out;
+    out.format = in.format;
+    out.width = turns == 2 ? in.width : in.height;
+    out.height = turns == 2 ? in.height : in.width;
+    out.pixels.resize(in.pixels.size());
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            int nx = 0;
+            int ny = 0;
+            if (turns == 1) {
+                nx = in.height - 1 - y;
+                ny = x;
+            } else if (turns == 2) {
+                nx = in.width - 1 - x;
+                ny = in.height - 1 - y;
+            } else {
+                nx = y;
+                ny = in.width - 1 - x;
+            }
+            const auto from = (static_cast<std::size_t>(y) * in.width + x) * 4;
+            const auto to = (static_cast<std::size_t>(ny) * out.width + nx) * 4;
+            std::copy_n(in.pixels.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                        out.pixels.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    return out;
+}
+
+std::optional<Picture> toPicture(const AVFrame* frame, int side, bool fill, bool swapped) {
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0) {
+        return std::nullopt;
+    }
+    // The displayed size decides the scale; a quarter turn swaps it.
+    const int dw = swapped ? h : w;
+    const int dh = swapped ? w : h;
+    const int reference = fill ? std::min(dw, dh) : std::max(dw, dh);
+    const double scale = side > 0 && reference > side ? double(side) / reference : 1.0;
+    const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
+    SwsContext* sws = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), tw, th,
+                                     AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
+    if (sws == nullptr) {
+        return std::nullopt;
+    }
+    Picture p;
+    p.width = tw;
+    p.height = th;
+    p.format = Picture::Format::Rgba8;
+    p.pixels.resize(static_cast<std::size_t>(tw) * th * 4);
+    std::uint8_t* dst[4] = {p.pixels.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {tw * 4, 0, 0, 0};
+    const int rows = sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
+    sws_freeContext(sws);
+    if (rows <= 0) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+} // namespace
+
+std::optional<FileFacts> probe(const std::filesystem::path& path) {
+    Input ctx = open(path);
+    if (!ctx) {
+        return std::nullopt;
+    }
+    int index = videoStream(ctx.get());
+    AVStream* stream = index >= 0 ? ctx->streams[index] : nullptr;
+    if (stream == nullptr || stream->codecpar->width <= 0 || ctx->duration == AV_NOPTS_VALUE) {
+        // Some containers say little before their streams are looked at.
+        if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+            return std::nullopt;
+        }
+        index = videoStream(ctx.get());
+        stream = index >= 0 ? ctx->streams[index] : nullptr;
+    }
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
+    FileFacts facts;
+    facts.kind = MediaFileKind::video;
+    const bool swapped = quarterTurns(stream) % 2 == 1;
+    facts.pixelWidth = swapped ? stream->codecpar->height : stream->codecpar->width;
+    facts.pixelHeight = swapped ? stream->codecpar->width : stream->codecpar->height;
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        facts.duration = static_cast<double>(ctx->duration) / AV_TIME_BASE;
+    } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        facts.duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    }
+    facts.created = DateText::fromIso(tag(ctx.get(), nullptr, "com.apple.quicktime.creationdate"));
+    if (!facts.created) {
+        facts.created = DateText::fromIso(tag(ctx.get(), stream, "creation_time"));
+    }
+    if (facts.created && secondsSince1970(*facts.created) <= 0) {
+        facts.created.reset(); // an unset QuickTime time, not a real date
+    }
+    facts.contentId = tag(ctx.get(), nullptr, "com.apple.quicktime.content.identifier");
+    facts.encoder = tag(ctx.get(), stream, "encoder");
+    facts.title = tag(ctx.get(), nullptr, "title");
+    facts.software = tag(ctx.get(), nullptr, "com.apple.quicktime.software");
+    return facts;
+}
+
+std::optional<Picture> posterFrame(const std::filesystem::path& path, int side, bool fill) {
+    Input ctx = open(path);
+    if (!ctx || avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+        return std::nullopt;
+    }
+    const int index = videoStream(ctx.get());
+    if (index < 0) {
+        return std::nullopt;
+    }
+    AVStream* stream = ctx->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) {
+        return std::nullopt;
+    }
+    std::unique_ptr<AVCodecContext, CodecCloser> dec(avcodec_alloc_context3(codec));
+    if (!dec || avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0) {
+        return std::nullopt;
+    }
+    dec->thread_count = 1;
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0) {
+        return std::nullopt;
+    }
+    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+    if (!packet || !frame) {
+        return std::nullopt;
+    }
+    const int turns = quarterTurns(stream);
+    bool draining = false;
+    for (int n = 0; n < kMaxPacketsForPoster; ++n) {
+        if (!draining) {
+            const int read = av_read_frame(ctx.get(), packet.get());
+            if (read < 0) {
+                draining = true;
+                avcodec_send_packet(dec.get(), nullptr);
+            } else if (packet->stream_index != index) {
+                av_packet_unref(packet.get());
+                continue;
+            } else {
+                avcodec_send_packet(dec.get(), packet.get());
+                av_packet_unref(packet.get());
+            }
+        }
+        const int got = avcodec_receive_frame(dec.get(), frame.get());
+        if (got == 0) {
+            auto picture = toPicture(frame.get(), side, fill, turns % 2 == 1);
+            if (!picture) {
+                return std::nullopt;
+            }
+            return rotated(*picture, turns);
+        }
+        if (got != AVERROR(EAGAIN)) {
+            return std::nullopt;
+        }
+        if (draining) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace quillaby::VideoProbe

@@ -1,0 +1,57 @@
+// MediaFixtures: photo and video files made by the tests themselves:
+// JPEGs drawn with Qt and given EXIF/XMP with exiv2, PNGs with text chunks,
+// short MP4/MOV files encoded with FFmpeg's built-in MPEG-4 encoder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillaby::testing {
+
+struct PhotoMeta {
+    std::string dateTimeOriginal; // "YYYY:MM:DD HH:MM:SS"
+    std::string subSeconds;
+    std::string offset;  // "+02:00"
+    int orientation = 0; // 0: no tag
+    std::optional<int> xmpRating;
+    std::optional<int> exifRating;
+    std::string exifUserComment;
+    std::string xmpUserComment;
+    std::string xmpCreateDate;                           // ISO 8601
+    std::map<std::uint16_t, std::string> appleMakerNote; // tag → ASCII value
+    std::string burstId;                                 // XMP GCamera:BurstID
+    bool burstPrimary = false;
+    bool motionPhoto = false;
+    std::optional<int> pickLabel;
+};
+
+// A JPEG of width × height (a gradient seeded by shade) with the metadata.
+void writeJpeg(const std::filesystem::path& file, int width, int height, const PhotoMeta& meta = {},
+               int shade = 0);
+// A PNG with an optional "Software" text chunk.
+void writePng(const std::filesystem::path& file, int width, int height,
+              const std::string& software = {});
+
+struct VideoSpec {
+    int width = 64;
+    int height = 48;
+    int frames = 10;
+    int fps = 10;
+    bool quickTime = false;                      // .mov container, else .mp4
+    int rotation = 0;                            // clockwise degrees the player applies
+    std::map<std::string, std::string> metadata; // container tags (QuickTime keys too)
+};
+void writeVideo(const std::filesystem::path& file, const VideoSpec& spec);
+
+// An Apple iOS MakerNote block (big-endian) holding these ASCII tags.
+std::vector<std::uint8_t> appleMakerNote(const std::map<std::uint16_t, std::string>& tags,
+                                         bool bigEndian = true);
+
+// Sets a file's modification time (seconds since 1970).
+void setModificationTime(const std::filesystem::path& file, double seconds);
+
+} // namespace quillaby::testing
