@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <string_view>
 
 namespace quillaby {
 
@@ -25,10 +26,19 @@ bool isCodingWord(std::string_view word) {
 } // namespace
 
 bool VCard::sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    if (a.size() != b.size()) {
+        return false;
+    }
+    // ASCII only: property and parameter names are ASCII, and this runs for
+    // every property of every card.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> VCard::Property::types() const {
@@ -130,18 +140,23 @@ std::size_t VCard::find(std::string_view name, std::size_t from) const {
 }
 
 std::string VCard::freshGroup() const {
-    std::set<std::string> used;
+    // One past the largest "itemN" in use; no other group can look like it.
+    std::size_t largest = 0;
     for (const auto& p : properties) {
-        if (!p.group.empty()) {
-            used.insert(lower(p.group));
+        const auto& g = p.group;
+        if (g.size() > 4 && g.size() < 14 && sameName(std::string_view(g).substr(0, 4), "item")) {
+            std::size_t n = 0;
+            bool digits = true;
+            for (std::size_t k = 4; k < g.size() && digits; ++k) {
+                digits = g[k] >= '0' && g[k] <= '9';
+                n = n * 10 + static_cast<std::size_t>(g[k] - '0');
+            }
+            if (digits) {
+                largest = std::max(largest, n);
+            }
         }
     }
-    for (std::size_t n = 1;; ++n) {
-        auto candidate = "item" + std::to_string(n);
-        if (!used.count(candidate)) {
-            return candidate;
-        }
-    }
+    return "item" + std::to_string(largest + 1);
 }
 
 const VCard::Property* VCard::groupLabel(std::string_view group) const {
