@@ -1,0 +1,283 @@
+#include "library/PhotoScanner.hpp"
+
+#include "core/SimilarityWindow.hpp"
+#include "media/FeaturePrint.hpp"
+#include "media/PhotoMeasure.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+namespace quillaby {
+
+namespace {
+
+double modSeconds(const AssetProperties& asset) {
+    return asset.modificationDate ? secondsSince1970(*asset.modificationDate) : 0.0;
+}
+
+// A figure that came out as NaN or infinity counts as not measured, so that
+// one odd picture can never make the cache file unwritable.
+double figure(double value) {
+    return std::isfinite(value) ? value : -1.0;
+}
+
+// Runs body(k) for k in [0, count) on up to `threads` threads, the calling
+// one included; returns when all are done.
+void parallelFor(std::size_t count, unsigned threads,
+                 const std::function<void(std::size_t)>& body) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < count; k = next++) {
+            body(k);
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(threads, count) - (count > 0 ? 1 : 0);
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (auto& t : pool) {
+        t.join();
+    }
+}
+
+} // namespace
+
+PhotoScanner::PhotoScanner(PhotoLibrary& library, ScanCache& cache, unsigned threads)
+    : library_(library), cache_(cache),
+      threads_(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
+
+PhotoAccess PhotoScanner::requestAccess(PhotoLibrary& library) {
+    return photoAccess(library.requestAuthorization());
+}
+
+MediaItem PhotoScanner::meta(const AssetProperties& asset) {
+    MediaItem item;
+    item.id = asset.localIdentifier;
+    item.kind = asset.mediaType == AssetMediaType::video ? MediaKind::video : MediaKind::photo;
+    item.bytes = 0;
+    item.date = asset.creationDate;
+    item.pixelWidth = asset.pixelWidth;
+    item.pixelHeight = asset.pixelHeight;
+    item.duration = asset.duration;
+    item.favorite = asset.favorite;
+    item.sharpness = -1;
+    item.contrast = -1;
+    item.isScreenshot = (asset.mediaSubtypes & kSubtypeScreenshot) != 0;
+    item.isScreenRecording = (asset.mediaSubtypes & kSubtypeScreenRecording) != 0;
+    item.isLive = (asset.mediaSubtypes & kSubtypeLivePhoto) != 0;
+    item.burstID = asset.burstIdentifier;
+    // Only the user's own pick counts; the camera's automatic pick does not.
+    item.burstPick = (asset.burstSelectionTypes & kBurstUserPick) != 0;
+    item.fileURL = std::nullopt;
+    item.sizeKnown = true;
+    item.burstKey = asset.representsBurst;
+    return item;
+}
+
+PhotoScanner::Size PhotoScanner::bytes(PhotoLibrary& library, const AssetProperties& asset) {
+    std::int64_t sum = 0;
+    for (const auto& resource : library.resources(asset.localIdentifier)) {
+        if (resource.fileSize && *resource.fileSize >= 1) {
+            sum += *resource.fileSize;
+        }
+    }
+    if (sum > 0) {
+        return {sum, false};
+    }
+    double pixels = static_cast<double>(asset.pixelWidth) * static_cast<double>(asset.pixelHeight);
+    if (pixels < 2) {
+        pixels = 1;
+    }
+    const double estimate = asset.mediaType == AssetMediaType::video
+                                ? std::max(asset.duration, 1.0) * pixels * 0.9
+                                : pixels * 0.25;
+    return {static_cast<std::int64_t>(estimate), true};
+}
+
+std::optional<Picture> PhotoScanner::thumbnail(PhotoLibrary& library, const std::string& id,
+                                               int side) {
+    if (auto picture = library.pictureForMeasuring(id, side, Delivery::highQuality)) {
+        return picture;
+    }
+    return library.pictureForMeasuring(id, side, Delivery::fast);
+}
+
+Status PhotoScanner::deleteAssets(PhotoLibrary& library, const std::vector<std::string>& ids) {
+    return library.deleteAssets(ids);
+}
+
+std::vector<std::string> PhotoScanner::existing(PhotoLibrary& library,
+                                                const std::vector<std::string>& ids) {
+    std::vector<std::string> out;
+    for (const auto& asset : library.fetch(ids)) {
+        out.push_back(asset.localIdentifier);
+    }
+    return out;
+}
+
+PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progress& progress) {
+    measured_ = 0;
+    std::vector<AssetProperties> assets = library_.fetchAll();
+    std::erase_if(assets, [](const AssetProperties& a) {
+        return a.mediaType != AssetMediaType::image && a.mediaType != AssetMediaType::video;
+    });
+    const std::size_t total = assets.size();
+    const auto report = [&](std::size_t done) {
+        if (progress) {
+            progress(static_cast<int>(done), static_cast<int>(total));
+        }
+    };
+    report(0);
+
+    std::vector<MediaItem> all;
+    all.reserve(total);
+    SimilarityWindow window(kWindowCount, kWindowSeconds, kRecordBelow);
+    const SimilarityWindow::Fill fill = [&](const SimilarityWindow::Entry& entry) {
+        const auto picture = thumbnail(library_, assets[entry.ref].localIdentifier, kMeasureSide);
+        return picture ? FeaturePrint::make(*picture) : std::nullopt;
+    };
+    auto& records = cache_.records();
+    int batches = 0;
+    bool complete = true;
+
+    for (std::size_t s = 0; s < total; s += kBatchSize) {
+        if (cancelled && cancelled()) {
+            complete = false;
+            break;
+        }
+        const std::size_t end = std::min(s + kBatchSize, total);
+        const std::size_t n = end - s;
+        std::vector<MediaItem> items;
+        items.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            items.push_back(meta(assets[s + i]));
+        }
+
+        std::vector<std::size_t> toMeasure;
+        std::vector<const AssetRecord*> cached(n, nullptr);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto it = records.find(items[i].id);
+            if (it != records.end() && it->second.mod == modSeconds(assets[s + i])) {
+                const AssetRecord& r = it->second;
+                items[i].bytes = r.bytes;
+                items[i].sharpness = r.sharp;
+                items[i].contrast = r.contrast;
+                items[i].sizeKnown = !(r.est && *r.est);
+                cached[i] = &r;
+            } else {
+                toMeasure.push_back(i);
+            }
+        }
+        std::vector<bool> similar(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            similar[i] = items[i].kind == MediaKind::photo && !items[i].isScreenshot;
+        }
+
+        std::mutex slotLock;
+        std::vector<std::optional<PhotoMeasure>> measures(n);
+        std::vector<Size> sizes(n);
+        parallelFor(toMeasure.size(), threads_, [&](std::size_t k) {
+            const std::size_t i = toMeasure[k];
+            const AssetProperties& asset = assets[s + i];
+            const Size size = bytes(library_, asset);
+            std::optional<PhotoMeasure> measure;
+            if (asset.mediaType == AssetMediaType::image) {
+                if (auto picture = thumbnail(library_, asset.localIdentifier, kMeasureSide)) {
+                    measure = PhotoMeasure::measure(*picture, similar[i]);
+                }
+            }
+            std::lock_guard lock(slotLock);
+            sizes[i] = size;
+            measures[i] = std::move(measure);
+        });
+        measured_ += static_cast<int>(toMeasure.size());
+
+        for (std::size_t i = 0; i < n; ++i) {
+            const AssetProperties& asset = assets[s + i];
+            MediaItem& item = items[i];
+            AssetRecord record;
+            const bool isNew = cached[i] == nullptr;
+            if (isNew) {
+                const auto& m = measures[i];
+                record.mod = modSeconds(asset);
+                record.bytes = sizes[i].bytes;
+                record.sig = m ? m->sig : std::nullopt;
+                record.sharp = m ? figure(m->sharpness) : -1;
+                record.contrast = m ? figure(m->contrast) : -1;
+                if (sizes[i].estimated) {
+                    record.est = true;
+                }
+                item.bytes = record.bytes;
+                item.sharpness = record.sharp;
+                item.contrast = record.contrast;
+                item.sizeKnown = !sizes[i].estimated;
+            } else {
+                record = *cached[i];
+            }
+            if (similar[i]) {
+                SimilarityWindow::Entry entry;
+                entry.id = item.id;
+                entry.date = asset.creationDate;
+                entry.print = isNew && measures[i] ? measures[i]->print : std::nullopt;
+                entry.isNew = isNew;
+                entry.ref = s + i;
+                const auto pairs = window.add(std::move(entry), fill);
+                if (!pairs.empty()) {
+                    auto near = record.near.value_or(std::unordered_map<std::string, float>{});
+                    for (const auto& [other, distance] : pairs) {
+                        const auto it = near.find(other);
+                        near[other] = it == near.end() ? distance : std::min(it->second, distance);
+                    }
+                    record.near = std::move(near);
+                }
+            }
+            records.insert_or_assign(item.id, std::move(record));
+            all.push_back(std::move(item));
+        }
+
+        report(end);
+        if (++batches % kSaveEveryBatches == 0) {
+            cache_.save(false);
+        }
+    }
+
+    if (complete) {
+        std::unordered_set<std::string> ids;
+        ids.reserve(all.size());
+        for (const auto& item : all) {
+            ids.insert(item.id);
+        }
+        cache_.prune(ids);
+    }
+    cache_.save(complete);
+    return output(std::move(all), complete);
+}
+
+PhotoScanner::Output PhotoScanner::output(std::vector<MediaItem> items, bool complete) const {
+    Output out;
+    const auto& records = cache_.records();
+    for (const auto& item : items) {
+        const auto it = records.find(item.id);
+        if (it == records.end()) {
+            continue;
+        }
+        if (it->second.sig) {
+            out.sigs[item.id] = *it->second.sig;
+        }
+        if (it->second.near && !it->second.near->empty()) {
+            out.near[item.id] = *it->second.near;
+        }
+    }
+    out.items = std::move(items);
+    out.complete = complete;
+    return out;
+}
+
+} // namespace quillaby
