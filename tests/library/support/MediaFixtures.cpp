@@ -69,6 +69,11 @@ std::vector<std::uint8_t> appleMakerNote(const std::map<std::uint16_t, std::stri
         put16(b, tag, bigEndian);
         put16(b, 2, bigEndian); // ASCII
         put32(b, static_cast<std::uint32_t>(text.size() + 1), bigEndian);
+        if (text.size() + 1 <= 4) { // short values sit in the entry itself
+            b.insert(b.end(), text.begin(), text.end());
+            b.insert(b.end(), 4 - text.size(), 0);
+            continue;
+        }
         put32(b, dataAt + static_cast<std::uint32_t>(data.size()), bigEndian);
         data.insert(data.end(), text.begin(), text.end());
         data.push_back(0);
@@ -175,7 +180,8 @@ void writeVideo(const fs::path& file, const VideoSpec& spec) {
     if (spec.rotation != 0) {
         auto* matrix = reinterpret_cast<std::int32_t*>(
             av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(std::int32_t) * 9));
-        av_display_rotation_set(matrix, -spec.rotation); // counter-clockwise angle
+        // The matrix that makes a player turn the picture clockwise by rotation.
+        av_display_rotation_set(matrix, spec.rotation);
     }
     for (const auto& [key, value] : spec.metadata) {
         av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
@@ -185,6 +191,11 @@ void writeVideo(const fs::path& file, const VideoSpec& spec) {
     av_dict_set(&options, "movflags", "use_metadata_tags", 0);
     check(avformat_write_header(oc, &options), "header");
     av_dict_free(&options);
+    // The muxer puts its own name in "encoder" when the header is written;
+    // the tag asked for is written with the trailer.
+    if (auto it = spec.metadata.find("encoder"); it != spec.metadata.end()) {
+        av_dict_set(&oc->metadata, "encoder", it->second.c_str(), 0);
+    }
 
     AVFrame* frame = av_frame_alloc();
     frame->format = enc->pix_fmt;
