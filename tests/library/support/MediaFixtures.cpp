@@ -13,7 +13,9 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <atomic>
 #include <fcntl.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -86,8 +88,22 @@ std::vector<std::uint8_t> appleMakerNote(const std::map<std::uint16_t, std::stri
     return b;
 }
 
-void writeJpeg(const fs::path& file, int width, int height, const PhotoMeta& meta, int shade) {
-    fs::create_directories(file.parent_path());
+// Qt and exiv2 take names as text; files are made under a plain name first
+// and then moved to theirs, which may hold any bytes.
+fs::path scratchName(const char* extension) {
+    static std::atomic<int> counter{0};
+    return fs::temp_directory_path() / ("quillaby-fixture-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(++counter) + extension);
+}
+
+void moveInto(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::remove(from);
+}
+
+void writeJpeg(const fs::path& target, int width, int height, const PhotoMeta& meta, int shade) {
+    const fs::path file = scratchName(".jpg");
     if (!drawn(width, height, shade).save(QString::fromStdString(file.string()), "JPEG", 85)) {
         throw std::runtime_error("cannot save " + file.string());
     }
@@ -143,10 +159,11 @@ void writeJpeg(const fs::path& file, int width, int height, const PhotoMeta& met
         xmp["Xmp.digiKam.PickLabel"] = std::to_string(*meta.pickLabel);
     }
     image->writeMetadata();
+    moveInto(file, target);
 }
 
-void writePng(const fs::path& file, int width, int height, const std::string& software) {
-    fs::create_directories(file.parent_path());
+void writePng(const fs::path& target, int width, int height, const std::string& software) {
+    const fs::path file = scratchName(".png");
     QImage image = drawn(width, height, 3);
     if (!software.empty()) {
         image.setText("Software", QString::fromStdString(software));
@@ -154,6 +171,7 @@ void writePng(const fs::path& file, int width, int height, const std::string& so
     if (!image.save(QString::fromStdString(file.string()), "PNG")) {
         throw std::runtime_error("cannot save " + file.string());
     }
+    moveInto(file, target);
 }
 
 void writeVideo(const fs::path& file, const VideoSpec& spec) {
