@@ -2,7 +2,10 @@
 
 #include "support/Items.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <set>
 
 namespace quillaby {
@@ -96,6 +99,105 @@ TEST(ExactPhotoPairsTest, SkipsBurstMatesUnequalScreenshotsAndMissingSignatures)
     EXPECT_TRUE(pairsOf({photo("a"), photo("b")}, {{"a", flatSig(1)}}).empty());
     EXPECT_TRUE(pairsOf({photo("a"), photo("b")}, {{"a", {}}, {"b", {}}}).empty());
     EXPECT_TRUE(pairsOf({photo("a")}, {{"a", flatSig(1)}}).empty());
+}
+
+// The plain reading of the pairing rule, for comparison with the fast one.
+PairSet referencePairs(const std::vector<MediaItem>& items, const Signatures& sigs) {
+    struct E {
+        std::string id;
+        const Signature* sig;
+        double mean;
+        std::optional<std::string> burst;
+        bool shot;
+        std::int64_t bytes;
+    };
+    std::map<std::string, std::vector<E>> buckets;
+    for (const auto& m : items) {
+        auto it = sigs.find(m.id);
+        if (it == sigs.end()) {
+            continue;
+        }
+        double sum = 0;
+        for (auto b : it->second) {
+            sum += b;
+        }
+        const double mean = it->second.empty() ? 0 : sum / static_cast<double>(it->second.size());
+        const std::string key = std::to_string(std::min(m.pixelWidth, m.pixelHeight)) + "x" +
+                                std::to_string(std::max(m.pixelWidth, m.pixelHeight));
+        buckets[key].push_back(
+            {m.id, &it->second, mean, m.burstID, m.isScreenshot, m.sizeKnown ? m.bytes : -1});
+    }
+    PairSet out;
+    for (auto& [key, b] : buckets) {
+        std::stable_sort(b.begin(), b.end(),
+                         [](const E& x, const E& y) { return x.mean < y.mean; });
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            for (std::size_t j = i + 1; j < b.size() && j <= i + 400; ++j) {
+                if (b[j].mean - b[i].mean > 2.5) {
+                    break;
+                }
+                if (b[i].burst && b[j].burst && *b[i].burst == *b[j].burst) {
+                    continue;
+                }
+                if ((b[i].shot || b[j].shot) && (b[i].bytes <= 0 || b[i].bytes != b[j].bytes)) {
+                    continue;
+                }
+                const Signature& x = *b[i].sig;
+                const Signature& y = *b[j].sig;
+                if (x.empty() || x.size() != y.size()) {
+                    continue;
+                }
+                long diff = 0;
+                for (std::size_t k = 0; k < x.size(); ++k) {
+                    diff += std::abs(int(x[k]) - int(y[k]));
+                }
+                if (diff <= static_cast<long>(x.size() * 5 / 2)) {
+                    out.emplace(std::min(b[i].id, b[j].id), std::max(b[i].id, b[j].id));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(ExactPhotoPairsTest, MatchesThePlainRuleOnALargeLibrary) {
+    // Enough photos for the parallel path; families of near-copies whose byte
+    // differences straddle the limit, some bursts and screenshots, a few
+    // signatures of other lengths.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> small(-3, 3);
+    std::vector<MediaItem> items;
+    Signatures sigs;
+    Signature family;
+    for (int i = 0; i < 6000; ++i) {
+        MediaItem m = sized("p" + std::to_string(i), 4032, i % 3 == 0 ? 3024 : 3000);
+        if (i % 5 == 0) {
+            family.assign(256, 0);
+            for (auto& b : family) {
+                b = static_cast<std::uint8_t>(80 + byte(rng) % 64);
+            }
+        }
+        Signature sig = family;
+        for (auto& b : sig) {
+            b = static_cast<std::uint8_t>(std::clamp(b + small(rng), 0, 255));
+        }
+        if (i % 97 == 0) {
+            sig.resize(64);
+        }
+        if (i % 11 == 0) {
+            m.burstID = "burst" + std::to_string(i % 4);
+        }
+        if (i % 13 == 0) {
+            m.isScreenshot = true;
+            m.bytes = i % 2;
+        }
+        sigs.emplace(m.id, std::move(sig));
+        items.push_back(std::move(m));
+    }
+    const PairSet expected = referencePairs(items, sigs);
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(pairsOf(items, sigs), expected);
 }
 
 TEST(GroupBuilderTest, EmptyLibraryGivesEightEmptyCategories) {
