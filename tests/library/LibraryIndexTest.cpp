@@ -1,0 +1,79 @@
+#include "library/LibraryIndex.hpp"
+
+#include "support/TempDir.hpp"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace quillaby {
+namespace {
+
+namespace fs = std::filesystem;
+
+LibraryIndex::Entry entry(std::int64_t size, std::string comment) {
+    LibraryIndex::Entry e;
+    e.size = size;
+    e.mtimeNs = 1'700'000'000'123'456'789;
+    e.facts.kind = MediaFileKind::image;
+    e.facts.pixelWidth = 4032;
+    e.facts.pixelHeight = 3024;
+    e.facts.created = dateFromSecondsSince1970(1'600'000'000.25);
+    e.facts.rating = 5;
+    e.facts.userComment = std::move(comment);
+    e.facts.burstId = "B";
+    e.facts.appleBurst = true;
+    e.facts.pickLabel = 3;
+    e.facts.contentId = "C";
+    return e;
+}
+
+TEST(LibraryIndexTest, EntriesSurviveReopeningWithRawBytePaths) {
+    testing::TempDir dir;
+    const fs::path file = dir / "cache/index.sqlite";
+    const std::string root = "/photos/r\xe9";
+    const std::string odd = root + "/a\nb\xff.jpg";
+    {
+        LibraryIndex index(file);
+        index.update({{odd, entry(10, "Screenshot")},
+                      {root + "/sub/b.jpg", entry(20, "")},
+                      {root + "2/c.jpg", entry(30, "")}, // a sibling folder, not below root
+                      {"/photos/r/d.jpg", entry(40, "")}},
+                     {});
+    }
+    LibraryIndex index(file);
+    auto below = index.entriesBelow(root);
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_EQ(below.at(odd), entry(10, "Screenshot"));
+    EXPECT_EQ(below.at(root + "/sub/b.jpg").size, 20);
+
+    index.update({{root + "/sub/b.jpg", entry(21, "x")}}, {odd});
+    below = index.entriesBelow(root + "/");
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below.at(root + "/sub/b.jpg"), entry(21, "x"));
+}
+
+TEST(LibraryIndexTest, TextThatIsNotUtf8IsStoredSafely) {
+    LibraryIndex index({}); // memory only
+    auto e = entry(1, std::string("bad \xff comment"));
+    index.update({{"/r/a.jpg", e}}, {});
+    auto below = index.entriesBelow("/r");
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below.at("/r/a.jpg").size, 1);
+    EXPECT_EQ(below.at("/r/a.jpg").facts.rating, 5);
+}
+
+TEST(LibraryIndexTest, DefaultPathIsInTheCacheFolder) {
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    const std::string savedText = saved ? saved : "";
+    ::setenv("XDG_CACHE_HOME", "/somewhere/cache", 1);
+    EXPECT_EQ(LibraryIndex::defaultPath(),
+              fs::path("/somewhere/cache/Quillaby/library-index.sqlite"));
+    ::unsetenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(LibraryIndex::defaultPath(),
+              fs::path(home ? home : "/tmp") / ".cache/Quillaby/library-index.sqlite");
+    saved ? ::setenv("XDG_CACHE_HOME", savedText.c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
+}
+
+} // namespace
+} // namespace quillaby
