@@ -1,10 +1,14 @@
 // FileDuplicateFinder::duplicateGroups: the size, first-64-KiB and whole-file
-// stages, run by a few threads that take one file at a time. A size group's
-// whole-file reads are queued as soon as its first stage is complete, so the
-// progress (first stage only) keeps pace with the heavy reads. Results are
-// assembled in size-group order, whatever thread finished first.
+// stages, run by a few threads that take one file (or one short list) at a
+// time. A size group's whole-file reads are queued as soon as its first stage
+// is complete, so the progress (first stage only) keeps pace with the heavy
+// reads. A short list of files whose first 64 KiB agree is settled by
+// comparing the files' bytes side by side; a longer one by whole-file SHA-256
+// digests. Results are assembled in size-group order, whatever thread
+// finished first.
 #include "core/TextOrder.hpp"
 #include "FileDuplicateFinder.hpp"
+#include "folders/ContentCompare.hpp"
 #include "folders/FileDigest.hpp"
 
 #include <algorithm>
@@ -46,6 +50,7 @@ struct Job {
     std::size_t group;
     std::optional<std::size_t> list; // absent: first stage
     std::size_t slot;
+    bool compare = false; // the whole list at once, side by side
 };
 
 class Search {
@@ -124,6 +129,10 @@ private:
             }
             ++inFlight_;
             SizeGroup& group = groups_[job->group];
+            if (job->compare) {
+                compareList(lock, group, *job->list);
+                continue;
+            }
             Stage& stage = job->list ? group.second[*job->list] : group.first;
             const Entry& entry = entries_[stage.members[job->slot]];
             const std::optional<std::int64_t> limit =
@@ -176,6 +185,31 @@ private:
         return lists;
     }
 
+    // Settles a short list by comparing its files' bytes (called locked;
+    // unlocks while reading).
+    void compareList(std::unique_lock<std::mutex>& lock, SizeGroup& group, std::size_t list) {
+        const std::vector<std::size_t> members = group.second[list].members;
+        std::vector<std::filesystem::path> paths;
+        for (const auto i : members) {
+            paths.push_back(entries_[i].url);
+        }
+        const std::int64_t bytes = group.bytes;
+        lock.unlock();
+        // The first 64 KiB agree by their digest; compare the rest.
+        const auto classes =
+            ContentCompare::equalClasses(paths, bytes, std::min(bytes, kPartialHashLimit));
+        lock.lock();
+        --inFlight_;
+        for (const auto& c : classes) {
+            std::vector<std::size_t> same;
+            for (const auto k : c) {
+                same.push_back(members[k]);
+            }
+            group.second[list].found.push_back(entriesOf(same));
+        }
+        wake_.notify_all();
+    }
+
     Group entriesOf(const std::vector<std::size_t>& members) const {
         Group g;
         for (const auto i : members) {
@@ -198,8 +232,13 @@ private:
             stage.remaining = list.size();
             stage.members = std::move(list);
             group.second.push_back(std::move(stage));
-            for (std::size_t s = 0; s < group.second.back().members.size(); ++s) {
-                queue2_.push_back({index, group.second.size() - 1, s});
+            const std::size_t at = group.second.size() - 1;
+            if (group.second[at].members.size() <= ContentCompare::kMaxFiles) {
+                queue2_.push_back({index, at, 0, true});
+                continue;
+            }
+            for (std::size_t s = 0; s < group.second[at].members.size(); ++s) {
+                queue2_.push_back({index, at, s});
             }
         }
     }

@@ -16,8 +16,8 @@ namespace {
 using FileID = std::pair<std::uint64_t, std::uint64_t>; // device, inode
 
 bool isHidden(const fs::path& p) {
-    const auto& name = p.filename().native();
-    return !name.empty() && name.front() == '.';
+    const fs::path name = p.filename(); // a copy: filename() returns a temporary
+    return !name.empty() && name.native().front() == '.';
 }
 
 Date modificationDate(const struct stat& st) {

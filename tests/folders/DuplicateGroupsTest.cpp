@@ -137,6 +137,26 @@ TEST(DuplicateGroups, FilesThatVanishOrChangeTakeNoPart) {
     (void)l1, (void)g1, (void)g2;
 }
 
+// Up to 16 candidates are compared side by side, more by whole-file digests:
+// both ways give the same classes.
+TEST(DuplicateGroups, ManyCandidatesOfOneSize) {
+    for (const int copies : {3, 16, 17, 40}) {
+        TempTree t;
+        const auto data = noise(70'000, 20);
+        auto other = data;
+        other[69'999] ^= 0x55; // same first 64 KiB
+        std::set<fs::path> expected;
+        for (int i = 0; i < copies; ++i) {
+            expected.insert(t.write("c" + std::to_string(i), data));
+            t.write("o" + std::to_string(i), i < 2 ? other : noise(70'000, 100 + i));
+        }
+        const auto sets = asSets(groupsOf(list(t)));
+        ASSERT_EQ(sets.size(), 2u) << copies;
+        EXPECT_EQ(sets[0], expected) << copies;
+        EXPECT_EQ(sets[1], (std::set<fs::path>{t / "o0", t / "o1"})) << copies;
+    }
+}
+
 TEST(DuplicateGroups, TwoPathsToOneInodeAreOneFile) {
     TempTree t;
     const auto data = noise(100'000, 11);

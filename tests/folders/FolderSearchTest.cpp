@@ -158,6 +158,8 @@ TEST(FolderSearchRun, ImageLimitIsInclusive) {
 }
 
 TEST(SimilarGroups, MeasuresInBatchesAndStopsBetweenThem) {
+    // Small drawn scenes can sit closer than photographs; a pixel apart is ~0.
+    constexpr float kNear = 0.1f;
     TempTree t;
     std::vector<FileDuplicateFinder::Entry> images;
     // 70 images: batches of 64 and 6. Pairs 0/1 and 68/69 look alike (one
@@ -172,7 +174,7 @@ TEST(SimilarGroups, MeasuresInBatchesAndStopsBetweenThem) {
     }
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
     const auto all = FolderSearch::similarGroups(
-        images, 0.5f, {}, [&](std::int64_t d, std::int64_t n) { reports.emplace_back(d, n); },
+        images, kNear, {}, [&](std::int64_t d, std::int64_t n) { reports.emplace_back(d, n); },
         nullptr);
     EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{64, 70}, {70, 70}}));
     ASSERT_EQ(all.size(), 2u);
@@ -180,7 +182,7 @@ TEST(SimilarGroups, MeasuresInBatchesAndStopsBetweenThem) {
     // Cancelled after the first batch: the pair measured so far is grouped.
     int checks = 0;
     const auto partial =
-        FolderSearch::similarGroups(images, 0.5f, {}, nullptr, [&] { return ++checks > 1; });
+        FolderSearch::similarGroups(images, kNear, {}, nullptr, [&] { return ++checks > 1; });
     ASSERT_EQ(partial.size(), 1u);
     EXPECT_EQ(partial[0], all[0]);
 }
