@@ -1,0 +1,204 @@
+// `quillaby-cli contacts`: finds duplicate contacts in a vdir or a .vcf file
+// and prints them as JSON, with the merge each group would make. With
+// --merge-same-name --yes it merges every group whose names do not differ,
+// as "Merge all" does, through the same model as the app.
+#include "app/ContactsModel.hpp"
+#include "Command.hpp"
+#include "contacts/ContactMerger.hpp"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <QEventLoop>
+
+namespace quillaby::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kUsage = "contacts (--vdir DIR | --vcf FILE) [--merge-same-name [--yes]]";
+
+// The address book named on the command line, always allowed: giving it is
+// the user's permission.
+class GivenAddressBook final : public AddressBookAccess {
+public:
+    explicit GivenAddressBook(AddressBookLocation location) : location_(std::move(location)) {}
+
+    Authorization authorization() const override { return Authorization::authorized; }
+    void request(std::function<void(Status, bool)> done) override {
+        done(Status::okStatus(), true);
+    }
+    std::optional<AddressBookLocation> book() const override { return location_; }
+    Status open(std::unique_ptr<ContactStore>& out) override {
+        return location_.kind == AddressBookLocation::Kind::vdir
+                   ? openVdirContactStore(location_.path, out)
+                   : openVcfFileContactStore(location_.path, out);
+    }
+
+private:
+    AddressBookLocation location_;
+};
+
+struct Options {
+    AddressBookLocation book;
+    bool mergeSameName = false;
+    bool yes = false;
+};
+
+// Fills `options`; an empty result means the arguments were good.
+std::string parse(const std::vector<std::string>& args, Options& options) {
+    bool haveBook = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--vdir" || a == "--vcf") {
+            if (haveBook) {
+                return "give one address book, with --vdir or --vcf";
+            }
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                return a + " needs a path";
+            }
+            haveBook = true;
+            options.book.kind =
+                a == "--vdir" ? AddressBookLocation::Kind::vdir : AddressBookLocation::Kind::file;
+            options.book.path = args[++i];
+            options.book.name = options.book.path;
+            options.book.source = "chosen";
+        } else if (a == "--merge-same-name") {
+            options.mergeSameName = true;
+        } else if (a == "--yes") {
+            options.yes = true;
+        } else {
+            return "unknown argument '" + a + "'";
+        }
+    }
+    if (!haveBook) {
+        return "give an address book with --vdir DIR or --vcf FILE";
+    }
+    if (options.yes && !options.mergeSameName) {
+        return "--yes only confirms --merge-same-name";
+    }
+    return {};
+}
+
+Json labeled(const std::vector<ContactRecord::Labeled>& values) {
+    Json out = Json::array();
+    for (const auto& v : values) {
+        out.push_back({{"label", v.label}, {"value", v.value}});
+    }
+    return out;
+}
+
+Json report(const ContactsModel& model) {
+    Json groups = Json::array();
+    for (const auto& g : model.groups()) {
+        Json members = Json::array();
+        for (const auto& m : g.members) {
+            members.push_back(m.id);
+        }
+        Json plan = nullptr;
+        if (const auto p = ContactMerger::plan(g.members)) {
+            plan = {{"kept", p->merged.id},
+                    {"removeIDs", p->removeIDs},
+                    {"addedPhones", labeled(p->addedPhones)},
+                    {"addedEmails", labeled(p->addedEmails)}};
+        }
+        groups.push_back({{"id", g.id()},
+                          {"members", members},
+                          {"reasons", g.reasons},
+                          {"namesDiffer", g.namesDiffer()},
+                          {"plan", plan}});
+    }
+    return {{"contacts", model.contactCount()}, {"groups", groups}};
+}
+
+void print(const Json& json) {
+    // File names may hold bytes that are not UTF-8; they are shown replaced
+    // rather than failing the whole report.
+    std::cout << json.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+std::vector<ContactGroup> sameName(const std::vector<ContactGroup>& groups) {
+    std::vector<ContactGroup> out;
+    for (const auto& g : groups) {
+        if (!g.namesDiffer()) {
+            out.push_back(g);
+        }
+    }
+    return out;
+}
+
+int run(const std::vector<std::string>& args) {
+    Options options;
+    if (const std::string problem = parse(args, options); !problem.empty()) {
+        std::cerr << "quillaby-cli contacts: " << problem << "\nusage: quillaby-cli " << kUsage
+                  << "\n";
+        return kExitUsage;
+    }
+    GivenAddressBook book(options.book);
+    {
+        std::unique_ptr<ContactStore> store;
+        if (const Status s = book.open(store); !s.ok()) {
+            std::cerr << "quillaby-cli contacts: cannot open " << options.book.path << ": "
+                      << s.message() << "\n";
+            return kExitUsage;
+        }
+    }
+
+    ContactsModel model(book);
+    QEventLoop loop;
+    bool finished = false;
+    const auto finish = [&] {
+        finished = true;
+        loop.quit();
+    };
+    model.find(finish);
+    if (!finished) {
+        loop.exec();
+    }
+    if (!model.searched()) {
+        std::cerr << "quillaby-cli contacts: " << model.message().toStdString() << "\n";
+        return kExitUsage;
+    }
+
+    if (!options.mergeSameName) {
+        print(report(model));
+        return kExitOk;
+    }
+    const auto chosen = sameName(model.groups());
+    if (!options.yes) {
+        std::size_t removing = 0;
+        for (const auto& g : chosen) {
+            removing += g.members.size() - 1;
+        }
+        print(report(model));
+        std::cerr << "Would merge " << chosen.size() << " group(s) whose names do not differ, "
+                  << "removing " << removing << " contact(s); "
+                  << model.groups().size() - chosen.size()
+                  << " group(s) with different names would be left alone. Nothing was changed: "
+                     "add --yes to merge.\n";
+        return kExitOk;
+    }
+
+    int removed = 0;
+    int failed = 0;
+    finished = false;
+    QObject::connect(&model, &ContactsModel::mergeFinished, &loop, [&](int r, int f) {
+        removed = r;
+        failed = f;
+        finish();
+    });
+    model.merge(chosen, nullptr);
+    if (!finished) {
+        loop.exec();
+    }
+    print(
+        Json{{"removed", removed}, {"failed", failed}, {"message", model.message().toStdString()}});
+    print(report(model));
+    return failed > 0 ? kExitFailed : kExitOk;
+}
+
+const Command::Registration registration{Command{"contacts", kUsage, run}};
+
+} // namespace
+
+} // namespace quillaby::cli
