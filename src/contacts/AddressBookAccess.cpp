@@ -65,9 +65,8 @@ public:
             return std::nullopt;
         }
         auto slash = path->find_last_of('/');
-        return AddressBookLocation{*kind, *path,
-                                   slash == std::string::npos ? *path : path->substr(slash + 1),
-                                   "chosen"};
+        return AddressBookLocation{
+            *kind, *path, slash == std::string::npos ? *path : path->substr(slash + 1), "chosen"};
     }
 
     Status open(std::unique_ptr<ContactStore>& out) override {
@@ -139,7 +138,8 @@ std::unique_ptr<AddressBookAccess>
 newInMemoryAddressBookAccess(std::shared_ptr<ContactStore::Memory> memory,
                              AddressBookAccess::Authorization initial, std::optional<bool> answer,
                              AddressBookAccess::Authorization afterYes) {
-    return std::make_unique<InMemoryAddressBookAccess>(std::move(memory), initial, answer, afterYes);
+    return std::make_unique<InMemoryAddressBookAccess>(std::move(memory), initial, answer,
+                                                       afterYes);
 }
 
 } // namespace quillaby

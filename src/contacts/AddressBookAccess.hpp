@@ -26,7 +26,7 @@ class AddressBookAccess {
 public:
     enum class Authorization { notDetermined, denied, authorized };
 
-    static constexpr const char* kAnswerKey = "contacts/answer"; // "allowed" or "refused"
+    static constexpr const char* kAnswerKey = "contacts/answer";    // "allowed" or "refused"
     static constexpr const char* kBookKey = "contacts/addressBook"; // path of the chosen book
 
     virtual ~AddressBookAccess() = default;
@@ -54,11 +54,9 @@ std::unique_ptr<AddressBookAccess> newAddressBookAccess(SettingsStore& settings,
 // For tests: a fixed state and an in-memory store. `answer` is what a
 // request answers (nullopt: the request fails); a yes makes the state
 // `afterYes`.
-std::unique_ptr<AddressBookAccess>
-newInMemoryAddressBookAccess(std::shared_ptr<ContactStore::Memory> memory,
-                             AddressBookAccess::Authorization initial,
-                             std::optional<bool> answer = true,
-                             AddressBookAccess::Authorization afterYes =
-                                 AddressBookAccess::Authorization::authorized);
+std::unique_ptr<AddressBookAccess> newInMemoryAddressBookAccess(
+    std::shared_ptr<ContactStore::Memory> memory, AddressBookAccess::Authorization initial,
+    std::optional<bool> answer = true,
+    AddressBookAccess::Authorization afterYes = AddressBookAccess::Authorization::authorized);
 
 } // namespace quillaby

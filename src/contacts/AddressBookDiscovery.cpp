@@ -28,7 +28,8 @@ std::vector<std::string_view> lines(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         auto nl = text.find('\n', start);
-        out.push_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        out.push_back(
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
         if (nl == std::string_view::npos) {
             break;
         }
@@ -72,7 +73,8 @@ std::string expand(std::string path, const Places& places) {
             ++start;
         }
         std::size_t end = start;
-        while (end < path.size() && (std::isalnum(static_cast<unsigned char>(path[end])) || path[end] == '_')) {
+        while (end < path.size() &&
+               (std::isalnum(static_cast<unsigned char>(path[end])) || path[end] == '_')) {
             ++end;
         }
         if (end == start || (braced && (end >= path.size() || path[end] != '}'))) {
@@ -117,7 +119,8 @@ std::vector<std::string> entries(const std::string& folder) {
 
 bool holdsVcf(const std::string& folder, std::string_view ext) {
     for (const auto& name : entries(folder)) {
-        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
+        if (name.size() > ext.size() &&
+            name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
             return true;
         }
     }
@@ -169,7 +172,8 @@ std::vector<AddressBookLocation> parseKhard(std::string_view config, const Place
             continue;
         }
         auto eq = line.find('=');
-        if (!inBooks || book.empty() || eq == std::string_view::npos || trim(line.substr(0, eq)) != "path") {
+        if (!inBooks || book.empty() || eq == std::string_view::npos ||
+            trim(line.substr(0, eq)) != "path") {
             continue;
         }
         auto path = expand(unquote(line.substr(eq + 1)), places);
@@ -235,7 +239,8 @@ std::vector<AddressBookLocation> parseVdirsyncer(std::string_view config, const 
         for (const auto& sub : entries(s.path)) {
             auto folder = s.path + "/" + sub;
             if (isDirectory(folder) && holdsVcf(folder, s.fileext)) {
-                out.push_back({AddressBookLocation::Kind::vdir, folder, s.name + "/" + sub, "vdirsyncer"});
+                out.push_back(
+                    {AddressBookLocation::Kind::vdir, folder, s.name + "/" + sub, "vdirsyncer"});
             }
         }
     }
@@ -249,7 +254,8 @@ std::vector<AddressBookLocation> discover(const Places& places) {
     std::vector<AddressBookLocation> out;
     std::set<std::string> seen;
     for (auto& b : books) {
-        bool there = b.kind == AddressBookLocation::Kind::vdir ? isDirectory(b.path) : isFile(b.path);
+        bool there =
+            b.kind == AddressBookLocation::Kind::vdir ? isDirectory(b.path) : isFile(b.path);
         if (there && seen.insert(b.path).second) {
             if (b.name.empty()) {
                 b.name = lastPart(b.path);

@@ -21,22 +21,22 @@ std::string lower(std::string_view s) {
 
 // TYPE words that qualify a value rather than name its kind.
 bool isQualifier(const std::string& type) {
-    static const std::set<std::string> words = {"pref",   "voice", "internet", "x400", "dom",
-                                                "intl",   "postal", "parcel", "msg",  "text",
-                                                "x-evolution-ui-slot"};
+    static const std::set<std::string> words = {
+        "pref", "voice", "internet",           "x400", "dom", "intl", "postal", "parcel",
+        "msg",  "text",  "x-evolution-ui-slot"};
     return words.count(type) > 0;
 }
 
 // Apple's built-in labels and the texts shown for them.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kAppleLabels = {{
-    {"mobile", "mobile"},       {"iphone", "iPhone"},       {"home", "home"},
-    {"work", "work"},           {"main", "main"},           {"homefax", "home fax"},
-    {"workfax", "work fax"},    {"otherfax", "other fax"},  {"pager", "pager"},
-    {"other", "other"},         {"homepage", "homepage"},   {"anniversary", "anniversary"},
-    {"school", "school"},       {"father", "father"},       {"mother", "mother"},
-    {"parent", "parent"},       {"brother", "brother"},     {"sister", "sister"},
-    {"child", "child"},         {"friend", "friend"},       {"spouse", "spouse"},
-    {"partner", "partner"},     {"assistant", "assistant"}, {"manager", "manager"},
+    {"mobile", "mobile"},    {"iphone", "iPhone"},       {"home", "home"},
+    {"work", "work"},        {"main", "main"},           {"homefax", "home fax"},
+    {"workfax", "work fax"}, {"otherfax", "other fax"},  {"pager", "pager"},
+    {"other", "other"},      {"homepage", "homepage"},   {"anniversary", "anniversary"},
+    {"school", "school"},    {"father", "father"},       {"mother", "mother"},
+    {"parent", "parent"},    {"brother", "brother"},     {"sister", "sister"},
+    {"child", "child"},      {"friend", "friend"},       {"spouse", "spouse"},
+    {"partner", "partner"},  {"assistant", "assistant"}, {"manager", "manager"},
 }};
 
 std::string fromTypes(const std::vector<std::string>& types) {
@@ -58,14 +58,14 @@ std::string fromTypes(const std::vector<std::string>& types) {
         }
         return "fax";
     }
-    for (auto [type, text] : std::array<std::pair<std::string_view, std::string_view>, 7>{
-             {{"cell", "mobile"},
-              {"mobile", "mobile"},
-              {"pager", "pager"},
-              {"main", "main"},
-              {"home", "home"},
-              {"work", "work"},
-              {"other", "other"}}}) {
+    for (auto [type, text] :
+         std::array<std::pair<std::string_view, std::string_view>, 7>{{{"cell", "mobile"},
+                                                                       {"mobile", "mobile"},
+                                                                       {"pager", "pager"},
+                                                                       {"main", "main"},
+                                                                       {"home", "home"},
+                                                                       {"work", "work"},
+                                                                       {"other", "other"}}}) {
         if (has(type)) {
             return std::string(text);
         }
@@ -124,10 +124,9 @@ std::string displayText(std::string_view storedLabel) {
         }
     }
     types.push_back(lower(current));
-    static const std::set<std::string> known = {"iphone", "fax",  "cell",  "mobile", "pager",
-                                                "main",   "home", "work",  "other",  "car",
-                                                "isdn",   "video", "bbs",  "modem",  "pcs",
-                                                "textphone"};
+    static const std::set<std::string> known = {
+        "iphone", "fax", "cell", "mobile", "pager", "main",  "home", "work",
+        "other",  "car", "isdn", "video",  "bbs",   "modem", "pcs",  "textphone"};
     bool allKnown = std::all_of(types.begin(), types.end(), [](const std::string& t) {
         return known.count(t) > 0 || t.rfind("x-", 0) == 0;
     });

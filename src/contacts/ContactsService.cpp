@@ -15,9 +15,12 @@ namespace {
 
 Access mapAuthorization(AddressBookAccess::Authorization a) {
     switch (a) {
-    case AddressBookAccess::Authorization::notDetermined: return Access::notDetermined;
-    case AddressBookAccess::Authorization::denied: return Access::denied;
-    case AddressBookAccess::Authorization::authorized: return Access::granted;
+    case AddressBookAccess::Authorization::notDetermined:
+        return Access::notDetermined;
+    case AddressBookAccess::Authorization::denied:
+        return Access::denied;
+    case AddressBookAccess::Authorization::authorized:
+        return Access::granted;
     }
     return Access::granted; // a state added later counts as granted
 }
@@ -37,12 +40,15 @@ using VCardMapping::Text;
 
 // The merge order of the writer: name texts, birthdays, the other texts,
 // the picture, then the list fields.
-constexpr Text kFirstTexts[] = {Text::givenName,    Text::middleName, Text::familyName,
-                                Text::nickname,     Text::organization, Text::department,
+constexpr Text kFirstTexts[] = {Text::givenName, Text::middleName,   Text::familyName,
+                                Text::nickname,  Text::organization, Text::department,
                                 Text::jobTitle};
-constexpr Text kLaterTexts[] = {Text::namePrefix,         Text::nameSuffix,
-                                Text::previousFamilyName, Text::phoneticGivenName,
-                                Text::phoneticMiddleName, Text::phoneticFamilyName,
+constexpr Text kLaterTexts[] = {Text::namePrefix,
+                                Text::nameSuffix,
+                                Text::previousFamilyName,
+                                Text::phoneticGivenName,
+                                Text::phoneticMiddleName,
+                                Text::phoneticFamilyName,
                                 Text::phoneticOrganizationName};
 constexpr List kAddMissingLists[] = {List::dates, List::socialProfiles, List::instantMessages,
                                      List::relations};
@@ -118,7 +124,9 @@ ContactRecord record(const ContactStore::Contact& contact) {
     return r;
 }
 
-std::string labelText(std::string_view storedLabel) { return ContactLabels::displayText(storedLabel); }
+std::string labelText(std::string_view storedLabel) {
+    return ContactLabels::displayText(storedLabel);
+}
 
 std::string addressKey(const PostalAddress& a) {
     // Apple keeps the PO box and extended address in the street; so do we.
@@ -134,7 +142,8 @@ Status merge(ContactStore& store, const std::vector<ContactRecord>& members) {
     }
     std::string keptID;
     for (const auto& m : members) {
-        if (std::find(plan->removeIDs.begin(), plan->removeIDs.end(), m.id) == plan->removeIDs.end()) {
+        if (std::find(plan->removeIDs.begin(), plan->removeIDs.end(), m.id) ==
+            plan->removeIDs.end()) {
             keptID = m.id;
             break;
         }

@@ -40,7 +40,8 @@ public:
             return *failure;
         }
         auto& all = memory_->contacts;
-        auto kept = std::find_if(all.begin(), all.end(), [&](const Contact& c) { return c.id == update.id; });
+        auto kept = std::find_if(all.begin(), all.end(),
+                                 [&](const Contact& c) { return c.id == update.id; });
         if (kept == all.end()) {
             return Status::notFound("The contact to keep no longer exists.");
         }
@@ -67,7 +68,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ContactStore> newInMemoryContactStore(std::shared_ptr<ContactStore::Memory> memory) {
+std::unique_ptr<ContactStore>
+newInMemoryContactStore(std::shared_ptr<ContactStore::Memory> memory) {
     return std::make_unique<InMemoryContactStore>(std::move(memory));
 }
 

@@ -19,7 +19,8 @@ std::string lower(std::string_view s) {
 // Bare 2.1 parameters that say how the value is written rather than what it is.
 bool isCodingWord(std::string_view word) {
     static const std::set<std::string, std::less<>> words = {
-        "quoted-printable", "base64", "b", "8bit", "7bit", "inline", "url", "uri", "content-id", "cid"};
+        "quoted-printable", "base64", "b",   "8bit",       "7bit",
+        "inline",           "url",    "uri", "content-id", "cid"};
     return words.count(lower(word)) > 0;
 }
 
@@ -57,8 +58,8 @@ std::vector<std::string> VCard::Property::types() const {
             std::size_t start = 0;
             while (start <= v.size()) {
                 auto comma = v.find(',', start);
-                auto piece = v.substr(start, comma == std::string::npos ? std::string::npos
-                                                                        : comma - start);
+                auto piece =
+                    v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 if (!piece.empty()) {
                     out.push_back(lower(piece));
                 }

@@ -51,10 +51,10 @@ struct VCard {
         bool operator==(const Property&) const = default;
     };
 
-    std::string version;         // "2.1", "3.0", "4.0"; "3.0" assumed when the card has none
-    std::string begin;           // the BEGIN:VCARD line as read, line ending included
+    std::string version;              // "2.1", "3.0", "4.0"; "3.0" assumed when the card has none
+    std::string begin;                // the BEGIN:VCARD line as read, line ending included
     std::vector<Property> properties; // between BEGIN and END, VERSION included
-    std::string end;             // the END:VCARD line as read; may lack a line ending at file end
+    std::string end; // the END:VCARD line as read; may lack a line ending at file end
     std::string lineEnding = "\r\n"; // used for new lines: the ending of the BEGIN line
 
     // Index of the first property called `name` (any case), or npos.

@@ -46,7 +46,9 @@ bool isMarker(std::string_view content, std::string_view marker) {
     return VCard::sameName(trim(content), marker);
 }
 
-bool isBlank(std::string_view content) { return trim(content).empty(); }
+bool isBlank(std::string_view content) {
+    return trim(content).empty();
+}
 
 // The part of a logical line before the value's colon, quotes respected.
 std::size_t colonOf(std::string_view logical) {

@@ -11,7 +11,8 @@ namespace quillaby::VCardCodec {
 namespace {
 
 bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -53,11 +54,14 @@ std::string mimeSubtype(const VCard::Property& p) {
 } // namespace
 
 std::string valueText(const VCard::Property& p) {
-    std::string bytes = p.isQuotedPrintable() ? VCardText::decodeQuotedPrintable(p.rawValue) : p.rawValue;
+    std::string bytes =
+        p.isQuotedPrintable() ? VCardText::decodeQuotedPrintable(p.rawValue) : p.rawValue;
     return VCardText::toUtf8(bytes, p.param("CHARSET").value_or(""));
 }
 
-std::string text(const VCard::Property& p) { return VCardText::unescape(valueText(p)); }
+std::string text(const VCard::Property& p) {
+    return VCardText::unescape(valueText(p));
+}
 
 std::vector<std::string> components(const VCard::Property& p) {
     auto pieces = VCardText::split(valueText(p), ';');

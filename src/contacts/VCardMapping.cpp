@@ -6,13 +6,12 @@
 #include "contacts/VCardCodec.hpp"
 #include "contacts/VCardText.hpp"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <utf8proc.h>
 
 namespace quillaby::VCardMapping {
 
@@ -56,20 +55,34 @@ struct Part {
 
 Part partOf(Text field) {
     switch (field) {
-    case Text::familyName: return {"N", 0};
-    case Text::givenName: return {"N", 1};
-    case Text::middleName: return {"N", 2};
-    case Text::namePrefix: return {"N", 3};
-    case Text::nameSuffix: return {"N", 4};
-    case Text::organization: return {"ORG", 0};
-    case Text::department: return {"ORG", 1};
-    case Text::nickname: return {"NICKNAME", -1};
-    case Text::jobTitle: return {"TITLE", -1};
-    case Text::previousFamilyName: return {"X-MAIDENNAME", -1};
-    case Text::phoneticGivenName: return {"X-PHONETIC-FIRST-NAME", -1};
-    case Text::phoneticMiddleName: return {"X-PHONETIC-MIDDLE-NAME", -1};
-    case Text::phoneticFamilyName: return {"X-PHONETIC-LAST-NAME", -1};
-    case Text::phoneticOrganizationName: return {"X-PHONETIC-ORG", -1};
+    case Text::familyName:
+        return {"N", 0};
+    case Text::givenName:
+        return {"N", 1};
+    case Text::middleName:
+        return {"N", 2};
+    case Text::namePrefix:
+        return {"N", 3};
+    case Text::nameSuffix:
+        return {"N", 4};
+    case Text::organization:
+        return {"ORG", 0};
+    case Text::department:
+        return {"ORG", 1};
+    case Text::nickname:
+        return {"NICKNAME", -1};
+    case Text::jobTitle:
+        return {"TITLE", -1};
+    case Text::previousFamilyName:
+        return {"X-MAIDENNAME", -1};
+    case Text::phoneticGivenName:
+        return {"X-PHONETIC-FIRST-NAME", -1};
+    case Text::phoneticMiddleName:
+        return {"X-PHONETIC-MIDDLE-NAME", -1};
+    case Text::phoneticFamilyName:
+        return {"X-PHONETIC-LAST-NAME", -1};
+    case Text::phoneticOrganizationName:
+        return {"X-PHONETIC-ORG", -1};
     }
     return {"", -1};
 }
@@ -81,32 +94,40 @@ bool isGregorian(const VCard::Property& p) {
 
 bool holds(const VCard::Property& p, Single field) {
     switch (field) {
-    case Single::birthday: return VCard::sameName(p.name, "BDAY") && isGregorian(p);
+    case Single::birthday:
+        return VCard::sameName(p.name, "BDAY") && isGregorian(p);
     case Single::nonGregorianBirthday:
         return VCard::sameName(p.name, "X-ALTBDAY") ||
                (VCard::sameName(p.name, "BDAY") && !isGregorian(p));
-    case Single::picture: return VCard::sameName(p.name, "PHOTO") && !VCardCodec::binary(p).empty();
+    case Single::picture:
+        return VCard::sameName(p.name, "PHOTO") && !VCardCodec::binary(p).empty();
     }
     return false;
 }
 
 bool holds(const VCard::Property& p, List field) {
     switch (field) {
-    case List::phones: return VCard::sameName(p.name, "TEL");
-    case List::emails: return VCard::sameName(p.name, "EMAIL");
-    case List::postalAddresses: return VCard::sameName(p.name, "ADR");
-    case List::urls: return VCard::sameName(p.name, "URL");
+    case List::phones:
+        return VCard::sameName(p.name, "TEL");
+    case List::emails:
+        return VCard::sameName(p.name, "EMAIL");
+    case List::postalAddresses:
+        return VCard::sameName(p.name, "ADR");
+    case List::urls:
+        return VCard::sameName(p.name, "URL");
     case List::dates:
-        return isOneOf(p.name, {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY", "X-ABDATE"});
-    case List::socialProfiles: return isOneOf(p.name, {"X-SOCIALPROFILE", "SOCIALPROFILE"});
+        return isOneOf(p.name,
+                       {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY", "X-ABDATE"});
+    case List::socialProfiles:
+        return isOneOf(p.name, {"X-SOCIALPROFILE", "SOCIALPROFILE"});
     case List::instantMessages:
-        return isOneOf(p.name, {"IMPP", "X-AIM", "X-ICQ", "X-JABBER", "X-MSN", "X-YAHOO", "X-SKYPE",
-                                "X-SKYPE-USERNAME", "X-GADUGADU", "X-GROUPWISE", "X-QQ",
-                                "X-GOOGLE-TALK"});
+        return isOneOf(p.name,
+                       {"IMPP", "X-AIM", "X-ICQ", "X-JABBER", "X-MSN", "X-YAHOO", "X-SKYPE",
+                        "X-SKYPE-USERNAME", "X-GADUGADU", "X-GROUPWISE", "X-QQ", "X-GOOGLE-TALK"});
     case List::relations:
-        return isOneOf(p.name, {"RELATED", "X-ABRELATEDNAMES", "X-EVOLUTION-SPOUSE",
-                                "X-EVOLUTION-MANAGER", "X-EVOLUTION-ASSISTANT", "X-SPOUSE",
-                                "X-MANAGER", "X-ASSISTANT"});
+        return isOneOf(p.name,
+                       {"RELATED", "X-ABRELATEDNAMES", "X-EVOLUTION-SPOUSE", "X-EVOLUTION-MANAGER",
+                        "X-EVOLUTION-ASSISTANT", "X-SPOUSE", "X-MANAGER", "X-ASSISTANT"});
     }
     return false;
 }
@@ -147,7 +168,8 @@ std::string dateKey(std::string_view v) {
     }
     auto number = [](std::string_view d) {
         auto n = d.find_first_not_of('0');
-        return n == std::string_view::npos ? std::string(d.empty() ? "" : "0") : std::string(d.substr(n));
+        return n == std::string_view::npos ? std::string(d.empty() ? "" : "0")
+                                           : std::string(d.substr(n));
     };
     std::string_view d = digits;
     if (noYear && d.size() == 4) {
@@ -165,13 +187,26 @@ std::string dateKey(std::string_view v) {
 // Service names of the older one-service IM properties and of IMPP's URI schemes.
 std::string imService(std::string_view nameOrScheme) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> table = {{
-        {"x-aim", "aim"},        {"aim", "aim"},           {"x-icq", "icq"},
-        {"icq", "icq"},          {"x-jabber", "jabber"},   {"xmpp", "jabber"},
-        {"x-msn", "msn"},        {"msnim", "msn"},         {"x-yahoo", "yahoo"},
-        {"ymsgr", "yahoo"},      {"x-skype", "skype"},     {"x-skype-username", "skype"},
-        {"skype", "skype"},      {"x-gadugadu", "gadugadu"}, {"gg", "gadugadu"},
-        {"x-groupwise", "groupwise"}, {"x-qq", "qq"},      {"qq", "qq"},
-        {"x-google-talk", "googletalk"}, {"gtalk", "googletalk"},
+        {"x-aim", "aim"},
+        {"aim", "aim"},
+        {"x-icq", "icq"},
+        {"icq", "icq"},
+        {"x-jabber", "jabber"},
+        {"xmpp", "jabber"},
+        {"x-msn", "msn"},
+        {"msnim", "msn"},
+        {"x-yahoo", "yahoo"},
+        {"ymsgr", "yahoo"},
+        {"x-skype", "skype"},
+        {"x-skype-username", "skype"},
+        {"skype", "skype"},
+        {"x-gadugadu", "gadugadu"},
+        {"gg", "gadugadu"},
+        {"x-groupwise", "groupwise"},
+        {"x-qq", "qq"},
+        {"qq", "qq"},
+        {"x-google-talk", "googletalk"},
+        {"gtalk", "googletalk"},
     }};
     auto lowered = lowerText(nameOrScheme);
     for (auto [k, v] : table) {
@@ -188,7 +223,8 @@ std::string paramOrType(const VCard::Property& p, std::string_view param) {
         return *v;
     }
     auto types = p.types();
-    auto it = std::find_if(types.begin(), types.end(), [](const std::string& t) { return t != "pref"; });
+    auto it =
+        std::find_if(types.begin(), types.end(), [](const std::string& t) { return t != "pref"; });
     return it == types.end() ? std::string() : *it;
 }
 
@@ -298,12 +334,16 @@ std::string key(const VCard& card, List field, std::size_t index) {
         ContactsService::PostalAddress a{c[0], c[1], c[2], c[3], c[4], c[5], c[6]};
         return ContactsService::addressKey(a);
     }
-    case List::urls: return lowerText(VCardCodec::valueText(p));
-    case List::dates: return labelOf(card, p) + "|" + dateKey(VCardCodec::text(p));
+    case List::urls:
+        return lowerText(VCardCodec::valueText(p));
+    case List::dates:
+        return labelOf(card, p) + "|" + dateKey(VCardCodec::text(p));
     case List::socialProfiles: {
-        auto service = paramOrType(p, VCard::sameName(p.name, "SOCIALPROFILE") ? "SERVICE-TYPE" : "X-SERVICE-TYPE");
+        auto service = paramOrType(p, VCard::sameName(p.name, "SOCIALPROFILE") ? "SERVICE-TYPE"
+                                                                               : "X-SERVICE-TYPE");
         auto user = p.param("X-USER").value_or(p.param("USERNAME").value_or(""));
-        return lowerText(service) + "|" + lowerText(user) + "|" + lowerText(VCardCodec::valueText(p));
+        return lowerText(service) + "|" + lowerText(user) + "|" +
+               lowerText(VCardCodec::valueText(p));
     }
     case List::instantMessages: {
         auto v = VCardCodec::text(p);

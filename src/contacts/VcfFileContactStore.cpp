@@ -62,7 +62,8 @@ std::vector<std::string> identifiers(const VCardDocument& doc) {
 
 class VcfFileContactStore final : public ContactStore {
 public:
-    VcfFileContactStore(std::string file, StepHook hook) : file_(std::move(file)), hook_(std::move(hook)) {
+    VcfFileContactStore(std::string file, StepHook hook)
+        : file_(std::move(file)), hook_(std::move(hook)) {
         auto slash = file_.rfind('/');
         folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : file_.substr(0, slash);
         leaf_ = slash == std::string::npos ? file_ : file_.substr(slash + 1);

@@ -30,7 +30,9 @@ constexpr const char* kJournalTemp = ".quillaby-merge.journal.tmp";
 constexpr const char* kStaged = ".quillaby-merge.new";
 constexpr std::string_view kJournalHeader = "quillaby-merge 1";
 
-std::string backupName(std::size_t k) { return std::string(kPrefix) + "bak" + std::to_string(k); }
+std::string backupName(std::size_t k) {
+    return std::string(kPrefix) + "bak" + std::to_string(k);
+}
 
 std::string hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -66,7 +68,8 @@ bool isContactFile(std::string_view name) {
         return false;
     }
     auto endsWith = [&](std::string_view ext) {
-        return name.size() > ext.size() && VCard::sameName(name.substr(name.size() - ext.size()), ext);
+        return name.size() > ext.size() &&
+               VCard::sameName(name.substr(name.size() - ext.size()), ext);
     };
     return endsWith(".vcf") || endsWith(".vcard");
 }
@@ -143,7 +146,8 @@ public:
         // Stage: nothing in the folder changes yet.
         status = step("stage");
         if (status.ok()) {
-            status = SafeFile::writeNew(path(kStaged), bytes, SafeFile::modeOf(path(update.id), 0644));
+            status =
+                SafeFile::writeNew(path(kStaged), bytes, SafeFile::modeOf(path(update.id), 0644));
         }
         if (!status.ok()) {
             SafeFile::remove(path(kStaged));

@@ -1,10 +1,10 @@
-#include "contacts/ContactLabels.hpp"
 #include "contacts/ContactsService.hpp"
+
+#include "contacts/ContactLabels.hpp"
 #include "contacts/VCardCodec.hpp"
 #include "contacts/VCardMapping.hpp"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace quillaby {
@@ -75,12 +75,12 @@ TEST(ContactsServiceTest, RecordTakesNamesAndLabelledValues) {
     EXPECT_EQ(r.familyName, "Mendes");
     EXPECT_EQ(r.organization, "Acme");
     EXPECT_EQ(r.phones, (std::vector<ContactRecord::Labeled>{{"mobile", "+1 212 555 0147"},
-                                                            {"home fax", "1"},
-                                                            {"iPhone", "2"},
-                                                            {"", "3"},
-                                                            {"work", "+44 161"}}));
+                                                             {"home fax", "1"},
+                                                             {"iPhone", "2"},
+                                                             {"", "3"},
+                                                             {"work", "+44 161"}}));
     EXPECT_EQ(r.emails, (std::vector<ContactRecord::Labeled>{{"Summer house", "c@x.org"},
-                                                            {"work", "w@x.org"}}));
+                                                             {"work", "w@x.org"}}));
 
     auto v21 = ContactsService::record(
         {"b", card({"VERSION:2.1", "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=F6rg",
@@ -90,23 +90,34 @@ TEST(ContactsServiceTest, RecordTakesNamesAndLabelledValues) {
     EXPECT_EQ(v21.phones, (std::vector<ContactRecord::Labeled>{{"mobile", "5"}}));
 
     // Only a formatted name: shown as the given name; an organisation's card is not.
-    EXPECT_EQ(ContactsService::record({"c", card({"VERSION:4.0", "FN:Ana Lima"})}).givenName, "Ana Lima");
-    auto org = ContactsService::record({"d", card({"VERSION:3.0", "N:;;;;", "FN:Acme", "ORG:Acme"})});
+    EXPECT_EQ(ContactsService::record({"c", card({"VERSION:4.0", "FN:Ana Lima"})}).givenName,
+              "Ana Lima");
+    auto org =
+        ContactsService::record({"d", card({"VERSION:3.0", "N:;;;;", "FN:Acme", "ORG:Acme"})});
     EXPECT_EQ(org.givenName, "");
     EXPECT_EQ(org.fullName(), "Acme");
 }
 
 TEST(ContactsServiceTest, LabelTexts) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"_$!<Mobile>!$_", "mobile"},   {"_$!<HomeFAX>!$_", "home fax"},
-        {"_$!<WorkFAX>!$_", "work fax"}, {"_$!<Main>!$_", "main"},
-        {"_$!<Pager>!$_", "pager"},     {"_$!<Other>!$_", "other"},
-        {"_$!<HomePage>!$_", "homepage"}, {"_$!<Anniversary>!$_", "anniversary"},
-        {"_$!<Custom>!$_", "custom"},   {"iPhone", "iPhone"},
-        {"cell", "mobile"},             {"home", "home"},
-        {"work,fax", "work fax"},       {"fax", "fax"},
-        {"iphone,cell", "iPhone"},      {"x-assistant", "assistant"},
-        {"Summer house", "Summer house"}, {"", ""},
+        {"_$!<Mobile>!$_", "mobile"},
+        {"_$!<HomeFAX>!$_", "home fax"},
+        {"_$!<WorkFAX>!$_", "work fax"},
+        {"_$!<Main>!$_", "main"},
+        {"_$!<Pager>!$_", "pager"},
+        {"_$!<Other>!$_", "other"},
+        {"_$!<HomePage>!$_", "homepage"},
+        {"_$!<Anniversary>!$_", "anniversary"},
+        {"_$!<Custom>!$_", "custom"},
+        {"iPhone", "iPhone"},
+        {"cell", "mobile"},
+        {"home", "home"},
+        {"work,fax", "work fax"},
+        {"fax", "fax"},
+        {"iphone,cell", "iPhone"},
+        {"x-assistant", "assistant"},
+        {"Summer house", "Summer house"},
+        {"", ""},
     };
     for (const auto& [stored, shown] : cases) {
         EXPECT_EQ(ContactsService::labelText(stored), shown) << stored;
@@ -136,8 +147,8 @@ TEST(ContactsServiceTest, AddMissingAddsEachNewKeyOnce) {
         }
         return out;
     };
-    ContactsService::addMissing(std::vector<std::string>{"a@X.org", "b@x.org", "B@x.org", "c@x.org"},
-                                to, lower);
+    ContactsService::addMissing(
+        std::vector<std::string>{"a@X.org", "b@x.org", "B@x.org", "c@x.org"}, to, lower);
     EXPECT_EQ(to, (std::vector<std::string>{"A@x.org", "b@x.org", "c@x.org"}));
 }
 
@@ -168,14 +179,15 @@ TEST(ContactsServiceTest, AccessFollowsTheAnswer) {
     const std::vector<Case> cases = {
         {Auth::notDetermined, true, Auth::authorized, Access::notDetermined, Access::granted},
         {Auth::notDetermined, false, Auth::authorized, Access::notDetermined, Access::denied},
-        {Auth::notDetermined, std::nullopt, Auth::authorized, Access::notDetermined, Access::denied},
+        {Auth::notDetermined, std::nullopt, Auth::authorized, Access::notDetermined,
+         Access::denied},
         // A yes that the store still reports as refused is a refusal.
         {Auth::notDetermined, true, Auth::denied, Access::notDetermined, Access::denied},
         {Auth::denied, true, Auth::authorized, Access::denied, Access::granted},
     };
     for (const auto& c : cases) {
-        auto access = newInMemoryAddressBookAccess(std::make_shared<ContactStore::Memory>(), c.initial,
-                                                   c.answer, c.afterYes);
+        auto access = newInMemoryAddressBookAccess(std::make_shared<ContactStore::Memory>(),
+                                                   c.initial, c.answer, c.afterYes);
         EXPECT_EQ(ContactsService::currentAccess(*access), c.before);
         std::optional<Access> result;
         ContactsService::requestAccess(*access, [&](Access a) { result = a; });
@@ -188,29 +200,48 @@ TEST(ContactsServiceTest, AccessFollowsTheAnswer) {
 // property nobody knows that must stay byte for byte.
 TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
     Book book;
-    const std::vector<std::string> keptLines = {
-        "VERSION:3.0", "PRODID:-//Apple Inc.//Mac OS X 10.15//EN", "N:Ashby;Tom;;;", "FN:Tom Ashby",
-        "TEL;type=CELL;type=VOICE:+1 212 555 0147", "NOTE:Met at the fair\\, 2019\\nbring cake",
-        "X-UNKNOWN;X-PARAM=\"a,b\":keep  me\\; exactly", "EMAIL;type=INTERNET:tom@x.org",
-        "TEL;type=HOME:+1 212 555 0100", "EMAIL;type=HOME:tom@home.org"};
+    const std::vector<std::string> keptLines = {"VERSION:3.0",
+                                                "PRODID:-//Apple Inc.//Mac OS X 10.15//EN",
+                                                "N:Ashby;Tom;;;",
+                                                "FN:Tom Ashby",
+                                                "TEL;type=CELL;type=VOICE:+1 212 555 0147",
+                                                "NOTE:Met at the fair\\, 2019\\nbring cake",
+                                                "X-UNKNOWN;X-PARAM=\"a,b\":keep  me\\; exactly",
+                                                "EMAIL;type=INTERNET:tom@x.org",
+                                                "TEL;type=HOME:+1 212 555 0100",
+                                                "EMAIL;type=HOME:tom@home.org"};
     book.add("kept", card(keptLines));
-    book.add("other",
-             card({"VERSION:3.0", "N:Ashby;Thomas;Lee;Dr.;Jr.", "FN:Thomas Ashby", "NICKNAME:Tommy",
-                   "ORG:Ashby & Co;Research", "TITLE:Chief", "BDAY:1980-04-15",
-                   "X-ALTBDAY;CALSCALE=chinese:1980-03-01", "X-MAIDENNAME:Smith",
-                   "X-PHONETIC-FIRST-NAME:Tomasu", "X-PHONETIC-MIDDLE-NAME:Ri",
-                   "X-PHONETIC-LAST-NAME:Ashubi", "X-PHONETIC-ORG:Ashubi",
-                   "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQ==",
-                   "item1.ADR;type=HOME:;;1 Main St;Springfield;IL;62701;USA",
-                   "item1.X-ABADR:us", "item2.URL:https://ashby.example",
-                   "item2.X-ABLabel:_$!<HomePage>!$_", "TEL;type=CELL:(212) 555-0147",
-                   "TEL;type=WORK:212 555 0199", "EMAIL;type=INTERNET;type=WORK:thomas@ashby.example",
-                   "ANNIVERSARY:2005-06-07", "item3.X-ABDATE:2010-01-02",
-                   "item3.X-ABLabel:_$!<Other>!$_",
-                   "X-SOCIALPROFILE;type=twitter;x-user=tashby:https://twitter.com/tashby",
-                   "IMPP;X-SERVICE-TYPE=Skype;type=HOME:skype:tashby", "X-AIM:tashby42",
-                   "item4.X-ABRELATEDNAMES:Ann Ashby", "item4.X-ABLabel:_$!<Spouse>!$_",
-                   "RELATED;TYPE=friend;VALUE=text:Bob", "NOTE:lost with the removed contact"}));
+    book.add("other", card({"VERSION:3.0",
+                            "N:Ashby;Thomas;Lee;Dr.;Jr.",
+                            "FN:Thomas Ashby",
+                            "NICKNAME:Tommy",
+                            "ORG:Ashby & Co;Research",
+                            "TITLE:Chief",
+                            "BDAY:1980-04-15",
+                            "X-ALTBDAY;CALSCALE=chinese:1980-03-01",
+                            "X-MAIDENNAME:Smith",
+                            "X-PHONETIC-FIRST-NAME:Tomasu",
+                            "X-PHONETIC-MIDDLE-NAME:Ri",
+                            "X-PHONETIC-LAST-NAME:Ashubi",
+                            "X-PHONETIC-ORG:Ashubi",
+                            "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQ==",
+                            "item1.ADR;type=HOME:;;1 Main St;Springfield;IL;62701;USA",
+                            "item1.X-ABADR:us",
+                            "item2.URL:https://ashby.example",
+                            "item2.X-ABLabel:_$!<HomePage>!$_",
+                            "TEL;type=CELL:(212) 555-0147",
+                            "TEL;type=WORK:212 555 0199",
+                            "EMAIL;type=INTERNET;type=WORK:thomas@ashby.example",
+                            "ANNIVERSARY:2005-06-07",
+                            "item3.X-ABDATE:2010-01-02",
+                            "item3.X-ABLabel:_$!<Other>!$_",
+                            "X-SOCIALPROFILE;type=twitter;x-user=tashby:https://twitter.com/tashby",
+                            "IMPP;X-SERVICE-TYPE=Skype;type=HOME:skype:tashby",
+                            "X-AIM:tashby42",
+                            "item4.X-ABRELATEDNAMES:Ann Ashby",
+                            "item4.X-ABLabel:_$!<Spouse>!$_",
+                            "RELATED;TYPE=friend;VALUE=text:Bob",
+                            "NOTE:lost with the removed contact"}));
     auto before = book.get("other");
     auto records = book.records();
     ASSERT_TRUE(ContactsService::merge(*book.store, records).ok());
@@ -231,13 +262,20 @@ TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
     // Read back from the written bytes: names filled only where empty.
     auto back = VCardCodec::parse(written).cards.at(0);
     const std::vector<std::pair<Text, std::string>> texts = {
-        {Text::givenName, "Tom"},          {Text::familyName, "Ashby"},
-        {Text::middleName, "Lee"},         {Text::namePrefix, "Dr."},
-        {Text::nameSuffix, "Jr."},         {Text::nickname, "Tommy"},
-        {Text::organization, "Ashby & Co"}, {Text::department, "Research"},
-        {Text::jobTitle, "Chief"},         {Text::previousFamilyName, "Smith"},
-        {Text::phoneticGivenName, "Tomasu"}, {Text::phoneticMiddleName, "Ri"},
-        {Text::phoneticFamilyName, "Ashubi"}, {Text::phoneticOrganizationName, "Ashubi"}};
+        {Text::givenName, "Tom"},
+        {Text::familyName, "Ashby"},
+        {Text::middleName, "Lee"},
+        {Text::namePrefix, "Dr."},
+        {Text::nameSuffix, "Jr."},
+        {Text::nickname, "Tommy"},
+        {Text::organization, "Ashby & Co"},
+        {Text::department, "Research"},
+        {Text::jobTitle, "Chief"},
+        {Text::previousFamilyName, "Smith"},
+        {Text::phoneticGivenName, "Tomasu"},
+        {Text::phoneticMiddleName, "Ri"},
+        {Text::phoneticFamilyName, "Ashubi"},
+        {Text::phoneticOrganizationName, "Ashubi"}};
     for (const auto& [field, value] : texts) {
         EXPECT_EQ(VCardMapping::text(back, field), value) << static_cast<int>(field);
     }
@@ -246,7 +284,8 @@ TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
         auto i = VCardMapping::single(back, single);
         ASSERT_NE(i, std::string::npos) << static_cast<int>(single);
         auto j = VCardMapping::single(before, single);
-        EXPECT_EQ(VCardCodec::valueText(back.properties[i]), VCardCodec::valueText(before.properties[j]));
+        EXPECT_EQ(VCardCodec::valueText(back.properties[i]),
+                  VCardCodec::valueText(before.properties[j]));
     }
     // Nothing of the other's list values is lost.
     for (auto field : {List::dates, List::socialProfiles, List::instantMessages, List::relations,
@@ -259,10 +298,11 @@ TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
     // Only the new number was added, with its label; the group came along.
     auto record = ContactsService::record({"kept", back});
     EXPECT_EQ(record.phones, (std::vector<ContactRecord::Labeled>{{"mobile", "+1 212 555 0147"},
-                                                                 {"home", "+1 212 555 0100"},
-                                                                 {"work", "212 555 0199"}}));
+                                                                  {"home", "+1 212 555 0100"},
+                                                                  {"work", "212 555 0199"}}));
     auto url = VCardMapping::items(back, List::urls).at(0);
-    EXPECT_EQ(ContactsService::labelText(ContactLabels::stored(back, back.properties[url])), "homepage");
+    EXPECT_EQ(ContactsService::labelText(ContactLabels::stored(back, back.properties[url])),
+              "homepage");
     EXPECT_NE(back.properties[url].group, "item2"); // a fresh group, not the other card's
     // The removed contact's note is not copied.
     EXPECT_EQ(written.find("lost with the removed contact"), std::string::npos);
@@ -270,9 +310,10 @@ TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
 
 TEST(ContactsServiceTest, MergeNeverReplacesWhatTheKeptContactHas) {
     Book book;
-    book.add("1", card({"VERSION:3.0", "N:Ashby;Tom;;;", "BDAY:1970-01-01", "TEL:111 1111",
-                        "TEL:222 2222", "ADR;TYPE=home:;;12 Rua Augusta;Lisboa;Lisboa;1100-048;Portugal",
-                        "X-ABRELATEDNAMES;TYPE=spouse:Zoë Ashby"}));
+    book.add("1",
+             card({"VERSION:3.0", "N:Ashby;Tom;;;", "BDAY:1970-01-01", "TEL:111 1111",
+                   "TEL:222 2222", "ADR;TYPE=home:;;12 Rua Augusta;Lisboa;Lisboa;1100-048;Portugal",
+                   "X-ABRELATEDNAMES;TYPE=spouse:Zoë Ashby"}));
     book.add("2", card({"VERSION:3.0", "N:Ashby;Thomas;;;", "BDAY:1980-04-15", "EMAIL:New@X.org",
                         "ADR;TYPE=work:;;Rua Augusta\\, 12;LISBOA;Other;1100 048;portugal",
                         "X-ABRELATEDNAMES;TYPE=spouse:ZOE ashby"}));
@@ -293,14 +334,16 @@ TEST(ContactsServiceTest, MergeAcrossVersionsWritesTheKeptCardsVersion) {
     Book book;
     book.add("old", card({"VERSION:2.1", "N:Łukasz;Ola;;;", "TEL;CELL:600 100 200",
                           "TEL;HOME:600 100 201", "NOTE:x"}));
-    book.add("new", card({"VERSION:4.0", "N:Łukasz;Ola;;;", "TEL;VALUE=uri;TYPE=work:tel:+48-600-100-299",
-                          "TITLE:Inżynier\\, senior", "PHOTO:data:image/png;base64,iVBORw0KGgo="}));
+    book.add("new",
+             card({"VERSION:4.0", "N:Łukasz;Ola;;;", "TEL;VALUE=uri;TYPE=work:tel:+48-600-100-299",
+                   "TITLE:Inżynier\\, senior", "PHOTO:data:image/png;base64,iVBORw0KGgo="}));
     ASSERT_TRUE(ContactsService::merge(*book.store, book.records()).ok());
     auto written = VCardCodec::write(book.get("old"));
     auto back = VCardCodec::parse(written).cards.at(0);
     EXPECT_EQ(back.version, "2.1");
     EXPECT_EQ(VCardMapping::text(back, Text::jobTitle), "Inżynier, senior");
-    EXPECT_EQ(VCardCodec::binary(back.properties.at(VCardMapping::single(back, VCardMapping::Single::picture))),
+    EXPECT_EQ(VCardCodec::binary(
+                  back.properties.at(VCardMapping::single(back, VCardMapping::Single::picture))),
               std::string("\x89PNG\r\n\x1a\n", 8));
     auto record = ContactsService::record({"old", back});
     ASSERT_EQ(record.phones.size(), 3u);
@@ -323,7 +366,9 @@ TEST(ContactsServiceTest, MergeFailuresLeaveEveryContactAsItWas) {
         auto before = book.memory->contacts;
         auto status = ContactsService::merge(*book.store, records);
         EXPECT_TRUE(ContactsService::MergeError::is(status));
-        EXPECT_EQ(status.message(), "These contacts changed since they were found. Tap Look again and try once more.");
+        EXPECT_EQ(
+            status.message(),
+            "These contacts changed since they were found. Tap Look again and try once more.");
         EXPECT_EQ(book.memory->contacts, before);
     }
     for (const char* step : {"read", "save"}) {

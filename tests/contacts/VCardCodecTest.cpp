@@ -1,10 +1,10 @@
 #include "contacts/VCardCodec.hpp"
-#include "contacts/VCardText.hpp"
 
-#include <gtest/gtest.h>
+#include "contacts/VCardText.hpp"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 
@@ -64,21 +64,28 @@ TEST(VCardCodecTest, ReadsEveryCoding) {
          "=C3=9Fe=0D=0Azwei\r\nEND:VCARD\r\n",
          "NOTE", "Grüße\r\nzwei"},
         {"2.1 bare QUOTED-PRINTABLE parameter and ISO-8859-1",
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Jos=E9\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Jos=E9\r\nEND:"
+         "VCARD\r\n",
          "FN", "José"},
-        {"Windows-1252 quotes", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=windows-1252;"
-                                "ENCODING=QUOTED-PRINTABLE:=93Al=94\r\nEND:VCARD\r\n",
-         "FN", "\xE2\x80\x9C" "Al" "\xE2\x80\x9D"},
-        {"Latin-1 bytes without a charset", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:M\xFCller\r\nEND:VCARD\r\n",
-         "FN", "Müller"},
+        {"Windows-1252 quotes",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=windows-1252;"
+         "ENCODING=QUOTED-PRINTABLE:=93Al=94\r\nEND:VCARD\r\n",
+         "FN",
+         "\xE2\x80\x9C"
+         "Al"
+         "\xE2\x80\x9D"},
+        {"Latin-1 bytes without a charset",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:M\xFCller\r\nEND:VCARD\r\n", "FN", "Müller"},
         {"an unknown charset never yields invalid UTF-8",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xF0\xD2\r\nEND:VCARD\r\n", "FN",
          "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"soft break followed by a folding space",
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nADR;ENCODING=QUOTED-PRINTABLE:=\r\n ;;Main St\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nADR;ENCODING=QUOTED-PRINTABLE:=\r\n ;;Main "
+         "St\r\nEND:VCARD\r\n",
          "ADR", ";;Main St"},
         {"a colon inside a quoted parameter",
-         "BEGIN:VCARD\r\nVERSION:4.0\r\nADR;LABEL=\"1 Main St: Apt 2\";TYPE=home:;;1 Main St;;;;\r\n"
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nADR;LABEL=\"1 Main St: Apt 2\";TYPE=home:;;1 Main "
+         "St;;;;\r\n"
          "END:VCARD\r\n",
          "ADR", ";;1 Main St;;;;"},
     };
@@ -186,7 +193,8 @@ TEST(VCardCodecTest, ConvertsBetweenVersions) {
     auto tel = VCardCodec::convert(card21.properties[1], "2.1", "3.0");
     EXPECT_EQ(VCardCodec::writeProperty(tel, "3.0", "\r\n"), "TEL;TYPE=HOME:+49 \xC2\xB7 1\r\n");
     auto photo4 = VCardCodec::convert(card21.properties[2], "2.1", "4.0");
-    EXPECT_EQ(VCardCodec::writeProperty(photo4, "4.0", "\r\n"), "PHOTO:data:image/png;base64,aGk=\r\n");
+    EXPECT_EQ(VCardCodec::writeProperty(photo4, "4.0", "\r\n"),
+              "PHOTO:data:image/png;base64,aGk=\r\n");
     auto photo3 = VCardCodec::convert(photo4, "4.0", "3.0");
     EXPECT_EQ(VCardCodec::binary(photo3), "hi");
     auto back21 = VCardCodec::convert(tel, "3.0", "2.1");
@@ -195,9 +203,24 @@ TEST(VCardCodecTest, ConvertsBetweenVersions) {
 
 TEST(VCardCodecTest, AnyBytesParseAndWriteBackUnchanged) {
     std::mt19937 random(7);
-    const std::string pieces[] = {"BEGIN:VCARD", "END:VCARD", "\r\n", "\n", "\r", " ", "=",
-                                  ";", ":", "\"", "ENCODING=QUOTED-PRINTABLE", "item1.",
-                                  "VERSION:2.1", "\xC3", "\xFF", "BASE64", ",", "\\"};
+    const std::string pieces[] = {"BEGIN:VCARD",
+                                  "END:VCARD",
+                                  "\r\n",
+                                  "\n",
+                                  "\r",
+                                  " ",
+                                  "=",
+                                  ";",
+                                  ":",
+                                  "\"",
+                                  "ENCODING=QUOTED-PRINTABLE",
+                                  "item1.",
+                                  "VERSION:2.1",
+                                  "\xC3",
+                                  "\xFF",
+                                  "BASE64",
+                                  ",",
+                                  "\\"};
     for (int round = 0; round < 2000; ++round) {
         std::string input;
         int n = static_cast<int>(random() % 40);

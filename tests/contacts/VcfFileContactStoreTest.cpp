@@ -1,11 +1,10 @@
-#include "contacts/ContactStore.hpp"
 #include "contacts/ContactsService.hpp"
+#include "contacts/ContactStore.hpp"
 #include "contacts/VCardCodec.hpp"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace quillaby {
@@ -40,8 +39,9 @@ std::string readFile(const fs::path& p) {
 
 const std::string kAnna = "BEGIN:VCARD\nVERSION:3.0\nUID:anna\nN:Lima;Anna;;;\nTEL:212 555 0147\n"
                           "EMAIL:a@x.org\nEND:VCARD\n";
-const std::string kAnna2 = "BEGIN:VCARD\nVERSION:3.0\nUID:anna-2\nN:Lima;Anna;;;\nTEL:212 555 0199\n"
-                           "END:VCARD\n";
+const std::string kAnna2 =
+    "BEGIN:VCARD\nVERSION:3.0\nUID:anna-2\nN:Lima;Anna;;;\nTEL:212 555 0199\n"
+    "END:VCARD\n";
 const std::string kNoUid = "BEGIN:VCARD\nVERSION:2.1\nN:Lima;Anna\nEMAIL:other@x.org\nEND:VCARD\n";
 const std::string kSameUidA = "BEGIN:VCARD\nVERSION:3.0\nUID:dup\nFN:Bo\nEND:VCARD\n";
 const std::string kSameUidB = "BEGIN:VCARD\nVERSION:3.0\nUID:dup\nFN:Bo B\nEND:VCARD\n";

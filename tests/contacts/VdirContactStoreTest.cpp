@@ -1,14 +1,13 @@
-#include "contacts/ContactStore.hpp"
 #include "contacts/ContactsService.hpp"
+#include "contacts/ContactStore.hpp"
 #include "contacts/VCardCodec.hpp"
 #include "contacts/VCardMapping.hpp"
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <sstream>
@@ -63,12 +62,15 @@ std::string vcard(const std::string& uid, const std::string& body) {
 // Three duplicates of one person; a.vcf is kept (most fields), b and c go.
 void fillBook(const std::string& folder) {
     writeFile(fs::path(folder) / "a.vcf",
-              vcard("a-1", "N:Mendes;Clara;;;\r\nFN:Clara Mendes\r\nTEL;TYPE=CELL:+1 212 555 0147\r\n"
-                           "EMAIL:clara@x.org\r\nNOTE:keep this note\r\n"));
-    writeFile(fs::path(folder) / "b.vcf",
-              vcard("b-2", "N:Mendes;Clara;;;\r\nFN:Clara Mendes\r\nTEL;TYPE=WORK:212 555 0199\r\n"));
-    writeFile(fs::path(folder) / "c.vcf",
-              vcard("c-3", "N:Mendes;Clara;;;\r\nFN:Clara Mendes\r\nEMAIL;TYPE=HOME:c.mendes@y.org\r\n"));
+              vcard("a-1",
+                    "N:Mendes;Clara;;;\r\nFN:Clara Mendes\r\nTEL;TYPE=CELL:+1 212 555 0147\r\n"
+                    "EMAIL:clara@x.org\r\nNOTE:keep this note\r\n"));
+    writeFile(
+        fs::path(folder) / "b.vcf",
+        vcard("b-2", "N:Mendes;Clara;;;\r\nFN:Clara Mendes\r\nTEL;TYPE=WORK:212 555 0199\r\n"));
+    writeFile(
+        fs::path(folder) / "c.vcf",
+        vcard("c-3", "N:Mendes;Clara;;;\r\nFN:Clara Mendes\r\nEMAIL;TYPE=HOME:c.mendes@y.org\r\n"));
     writeFile(fs::path(folder) / "z.vcf", vcard("z-9", "N:Other;Person;;;\r\nFN:Person Other\r\n"));
 }
 
@@ -123,11 +125,13 @@ TEST(VdirContactStoreTest, ReadsOnlyContactFilesInsideTheFolder) {
     EXPECT_EQ(ids, (std::vector<std::string>{"a.vcf", "b.vcf", "c.vcf", "z.vcf"}));
 
     std::vector<ContactStore::Contact> some;
-    ASSERT_TRUE(store->read({"z.vcf", "../" + fs::path(outside.path()).filename().string() + "/secret.vcf",
-                             outside.path() + "/secret.vcf", "link.vcf", "folder.vcf", "missing.vcf",
-                             "a.vcf", "a.vcf", "", ".", ".."},
-                            some)
-                    .ok());
+    ASSERT_TRUE(
+        store
+            ->read({"z.vcf", "../" + fs::path(outside.path()).filename().string() + "/secret.vcf",
+                    outside.path() + "/secret.vcf", "link.vcf", "folder.vcf", "missing.vcf",
+                    "a.vcf", "a.vcf", "", ".", ".."},
+                   some)
+            .ok());
     ASSERT_EQ(some.size(), 2u);
     EXPECT_EQ(some[0].id, "a.vcf");
     EXPECT_EQ(some[1].id, "z.vcf");
@@ -169,7 +173,8 @@ TEST(VdirContactStoreTest, MergeRewritesTheKeptFileAndRemovesTheOthers) {
     EXPECT_EQ(after["z.vcf"], before["z.vcf"]);
     const auto& kept = after["a.vcf"];
     // The old lines, the note included, are there as they were; the new ones follow.
-    auto oldBody = before["a.vcf"].substr(0, before["a.vcf"].size() - std::string("END:VCARD\r\n").size());
+    auto oldBody =
+        before["a.vcf"].substr(0, before["a.vcf"].size() - std::string("END:VCARD\r\n").size());
     EXPECT_EQ(kept.rfind(oldBody, 0), 0u);
     EXPECT_NE(kept.find("TEL;TYPE=WORK:212 555 0199\r\n"), std::string::npos);
     EXPECT_NE(kept.find("EMAIL;TYPE=HOME:c.mendes@y.org\r\n"), std::string::npos);
@@ -303,11 +308,12 @@ TEST(VdirContactStoreTest, KhardReadsTheMergedContact) {
                               "TEL;TYPE=HOME:+1 212 555 0100\r\nEMAIL;TYPE=HOME:tom@x.org\r\n"
                               "EMAIL;TYPE=WORK:tom@work.example\r\nNOTE:a note\\, kept\r\n"));
     writeFile(book / "other.vcf",
-              vcard("other-2", "N:Ashby;Thomas;Lee;;\r\nFN:Thomas Ashby\r\nNICKNAME:Tommy\r\n"
-                               "ORG:Ashby & Co;Research\r\nTITLE:Chief\r\nBDAY:1980-04-15\r\n"
-                               "TEL;TYPE=WORK:212 555 0199\r\nEMAIL;TYPE=WORK:thomas@ashby.example\r\n"
-                               "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\n"
-                               "item1.URL:https://ashby.example\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n"));
+              vcard("other-2",
+                    "N:Ashby;Thomas;Lee;;\r\nFN:Thomas Ashby\r\nNICKNAME:Tommy\r\n"
+                    "ORG:Ashby & Co;Research\r\nTITLE:Chief\r\nBDAY:1980-04-15\r\n"
+                    "TEL;TYPE=WORK:212 555 0199\r\nEMAIL;TYPE=WORK:thomas@ashby.example\r\n"
+                    "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\n"
+                    "item1.URL:https://ashby.example\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n"));
     auto store = open(book.string());
     ASSERT_TRUE(mergeAll(*store, {"kept.vcf", "other.vcf"}).ok());
     writeFile(fs::path(dir.path()) / "khard.conf",
@@ -315,8 +321,8 @@ TEST(VdirContactStoreTest, KhardReadsTheMergedContact) {
                   "\n[general]\neditor = /bin/false\nmerge_editor = /bin/false\n"
                   "[vcard]\npreferred_version = 3.0\n");
     auto run = [&](const std::string& args) {
-        std::string command = "HOME=" + dir.path() + " khard -c " + dir.path() + "/khard.conf " + args +
-                              " </dev/null 2>&1";
+        std::string command = "HOME=" + dir.path() + " khard -c " + dir.path() + "/khard.conf " +
+                              args + " </dev/null 2>&1";
         std::string out;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buf[4096];
@@ -335,14 +341,15 @@ TEST(VdirContactStoreTest, KhardReadsTheMergedContact) {
     EXPECT_NE(phones.find("212 555 0199\tTom Lee Ashby\tWORK"), std::string::npos) << phones;
     auto emails = run("email --parsable");
     EXPECT_NE(emails.find("tom@x.org\tTom Lee Ashby\tHOME"), std::string::npos) << emails;
-    EXPECT_NE(emails.find("thomas@ashby.example\tTom Lee Ashby\tWORK"), std::string::npos) << emails;
+    EXPECT_NE(emails.find("thomas@ashby.example\tTom Lee Ashby\tWORK"), std::string::npos)
+        << emails;
     auto addresses = run("postaddress --parsable");
     EXPECT_NE(addresses.find("'street': '1 Main St'"), std::string::npos) << addresses;
     EXPECT_NE(run("birthdays --parsable").find("1980.04.15\tTom Lee Ashby"), std::string::npos);
     auto details = run("show --format yaml kept-1");
-    for (const char* expected : {"First name: Tom", "Additional: Lee", "Last name: Ashby",
-                                 "Nickname: Tommy", "Ashby & Co", "Research", "Title: Chief",
-                                 "https://ashby.example", "a note, kept"}) {
+    for (const char* expected :
+         {"First name: Tom", "Additional: Lee", "Last name: Ashby", "Nickname: Tommy", "Ashby & Co",
+          "Research", "Title: Chief", "https://ashby.example", "a note, kept"}) {
         EXPECT_NE(details.find(expected), std::string::npos) << expected << "\n" << details;
     }
 }
