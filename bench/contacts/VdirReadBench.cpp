@@ -94,26 +94,26 @@ BENCHMARK(BM_ParseSamples)->Unit(benchmark::kMicrosecond);
 
 // One merge of three duplicates in a vdir: read afresh, copy, journal, renames, fsyncs.
 void BM_MergeInVdir(benchmark::State& state) {
+    std::unique_ptr<Vdir> vdir;
     for (auto _ : state) {
         state.PauseTiming();
-        Vdir vdir(0);
+        vdir = std::make_unique<Vdir>(0);
         const char* cards[] = {"N:Lima;Ana;;;\r\nTEL:212 555 0147\r\nEMAIL:a@x.org\r\n",
                                "N:Lima;Ana;;;\r\nTEL:212 555 0199\r\n",
                                "N:Lima;Ana;;;\r\nEMAIL:b@x.org\r\n"};
         for (int i = 0; i < 3; ++i) {
-            std::ofstream(fs::path(vdir.path()) / ("m" + std::to_string(i) + ".vcf"),
+            std::ofstream(fs::path(vdir->path()) / ("m" + std::to_string(i) + ".vcf"),
                           std::ios::binary)
                 << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m" << i << "\r\n"
                 << cards[i] << "END:VCARD\r\n";
         }
         std::unique_ptr<ContactStore> store;
-        openVdirContactStore(vdir.path(), store);
+        openVdirContactStore(vdir->path(), store);
         std::vector<ContactRecord> records;
         ContactsService::fetchAll(*store, records);
         state.ResumeTiming();
         auto status = ContactsService::merge(*store, records);
         benchmark::DoNotOptimize(status);
-        state.PauseTiming();
     }
 }
 BENCHMARK(BM_MergeInVdir)->Unit(benchmark::kMillisecond)->Iterations(50);
