@@ -61,6 +61,11 @@ FolderLibrary::FolderLibrary(SettingsStore& settings, AccessPrompt& accessPrompt
         indexFile = options_.indexFile.empty() ? LibraryIndex::defaultPath() : options_.indexFile;
     }
     index_ = std::make_unique<LibraryIndex>(indexFile);
+    if (options_.grantedRoot) {
+        root_ = absoluteOf(*options_.grantedRoot);
+        allowed_ = true;
+        return;
+    }
     // Roots are stored escaped: the settings file holds text, a path any bytes.
     if (auto root = settings_.text(kRootKey); root && !root->empty()) {
         root_ = IdentifierText::unescape(*root);
@@ -122,6 +127,9 @@ LibraryAuthorization FolderLibrary::authorizationStatus() const {
 }
 
 LibraryAuthorization FolderLibrary::ask() {
+    if (options_.grantedRoot) {
+        return authorizationStatus(); // the caller decided; there is nobody to ask
+    }
     const auto answer = accessPrompt_.askForAccess(root());
     {
         std::lock_guard lock(stateMutex_);

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace quillaby {
 
@@ -45,6 +46,9 @@ public:
         std::function<void(const std::filesystem::path&)> onFileRead;
         // Threads reading file facts during a listing; 0: one per core.
         unsigned readers = 0;
+        // A root given by the caller (the command line's --library): access
+        // is granted without asking and nothing is written to the settings.
+        std::optional<std::filesystem::path> grantedRoot;
     };
 
     FolderLibrary(SettingsStore& settings, AccessPrompt& accessPrompt, ConfirmPrompt& confirmPrompt,

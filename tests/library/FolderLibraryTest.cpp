@@ -65,6 +65,20 @@ TEST_F(FolderLibraryTest, AccessFollowsTheAnswerAndTheRoot) {
     EXPECT_TRUE(again->fetchAll().empty());
 }
 
+TEST_F(FolderLibraryTest, AGrantedRootNeedsNoPromptAndStoresNothing) {
+    testing::writeJpeg(dir / "given/a.jpg", 20, 20);
+    auto o = options();
+    o.grantedRoot = dir / "given";
+    FolderLibrary library(*settings, access, confirm, trash, o);
+    EXPECT_EQ(library.authorizationStatus(), LibraryAuthorization::authorized);
+    EXPECT_EQ(library.requestAuthorization(), LibraryAuthorization::authorized);
+    EXPECT_EQ(library.reconsiderAccess(), LibraryAuthorization::authorized);
+    EXPECT_EQ(ids(library.fetchAll()), (std::vector<std::string>{"a.jpg"}));
+    EXPECT_TRUE(access.asked().empty());
+    EXPECT_FALSE(settings->text(FolderLibrary::kRootKey));
+    EXPECT_FALSE(settings->text(FolderLibrary::kAnswerKey));
+}
+
 TEST_F(FolderLibraryTest, LimitedWhenASubFolderCannotBeRead) {
     auto library = allowed();
     testing::writeJpeg(root / "open/a.jpg", 20, 20);
@@ -212,6 +226,40 @@ TEST_F(FolderLibraryTest, LivePhotosSidecarsAndSizes) {
                   c.video ? std::optional((root / *c.video).string()) : std::nullopt)
             << c.id;
     }
+}
+
+TEST_F(FolderLibraryTest, PhoneHeicPhotos) {
+    auto library = allowed();
+    PhotoMeta live;
+    live.dateTimeOriginal = "2024:02:29 23:59:58";
+    live.subSeconds = "5";
+    live.offset = "-05:00";
+    live.xmpRating = 5;
+    live.appleMakerNote = {{0x0011, "HEIC-CID"}};
+    testing::writeHeic(root / "IMG_2000.HEIC", 96, 64, live);
+    testing::writeVideo(
+        root / "IMG_E2000.MOV",
+        {32, 24, 10, 10, true, 0, {{"com.apple.quicktime.content.identifier", "HEIC-CID"}}});
+    PhotoMeta shot;
+    shot.dateTimeOriginal = "2024:03:01 08:00:00";
+    shot.offset = "Z";
+    shot.appleMakerNote = {{0x000b, "HEIC-BURST"}};
+    testing::writeHeic(root / "IMG_2001.HEIC", 64, 96, shot);
+
+    const auto all = byId(library->fetchAll());
+    ASSERT_EQ(all.size(), 2u);
+    const auto& still = all.at("IMG_2000.HEIC");
+    EXPECT_EQ(std::pair(still.pixelWidth, still.pixelHeight), std::pair(96, 64));
+    EXPECT_NEAR(seconds(still.creationDate), utc(2024, 3, 1, 4, 59, 58) + 0.5, 1e-6);
+    EXPECT_TRUE(still.favorite);
+    EXPECT_EQ(still.mediaSubtypes, kSubtypeLivePhoto);
+    EXPECT_EQ(library->videoLocation("IMG_2000.HEIC"), (root / "IMG_E2000.MOV").string());
+    const auto& burst = all.at("IMG_2001.HEIC");
+    EXPECT_EQ(burst.burstIdentifier, "HEIC-BURST");
+    EXPECT_TRUE(burst.representsBurst);
+    auto picture = library->pictureForMeasuring("IMG_2001.HEIC", 48, Delivery::highQuality);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(32, 48));
 }
 
 TEST_F(FolderLibraryTest, BurstsAndTheirKeyShots) {

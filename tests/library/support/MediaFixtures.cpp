@@ -4,6 +4,7 @@
 #include "support/TempDir.hpp"
 
 #include <exiv2/exiv2.hpp>
+#include <libheif/heif.h>
 #include <QImage>
 #include <QString>
 
@@ -15,9 +16,9 @@ extern "C" {
 
 #include <atomic>
 #include <fcntl.h>
-#include <unistd.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillaby::testing {
 
@@ -102,16 +103,7 @@ void moveInto(const fs::path& from, const fs::path& to) {
     fs::remove(from);
 }
 
-void writeJpeg(const fs::path& target, int width, int height, const PhotoMeta& meta, int shade) {
-    const fs::path file = scratchName(".jpg");
-    if (!drawn(width, height, shade).save(QString::fromStdString(file.string()), "JPEG", 85)) {
-        throw std::runtime_error("cannot save " + file.string());
-    }
-    MetadataReader::prepareExiv2();
-    auto image = Exiv2::ImageFactory::open(file.string());
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    Exiv2::XmpData& xmp = image->xmpData();
+void fillMetadata(Exiv2::ExifData& exif, Exiv2::XmpData& xmp, const PhotoMeta& meta) {
     if (!meta.dateTimeOriginal.empty()) {
         exif["Exif.Photo.DateTimeOriginal"] = meta.dateTimeOriginal;
     }
@@ -158,7 +150,70 @@ void writeJpeg(const fs::path& target, int width, int height, const PhotoMeta& m
     if (meta.pickLabel) {
         xmp["Xmp.digiKam.PickLabel"] = std::to_string(*meta.pickLabel);
     }
+}
+
+void writeJpeg(const fs::path& target, int width, int height, const PhotoMeta& meta, int shade) {
+    const fs::path file = scratchName(".jpg");
+    if (!drawn(width, height, shade).save(QString::fromStdString(file.string()), "JPEG", 85)) {
+        throw std::runtime_error("cannot save " + file.string());
+    }
+    MetadataReader::prepareExiv2();
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    fillMetadata(image->exifData(), image->xmpData(), meta);
     image->writeMetadata();
+    moveInto(file, target);
+}
+
+void writeHeic(const fs::path& target, int width, int height, const PhotoMeta& meta) {
+    heif_context* ctx = heif_context_alloc();
+    heif_image* image = nullptr;
+    auto ok = [](heif_error e, const char* what) {
+        if (e.code != heif_error_Ok) {
+            throw std::runtime_error(std::string("libheif: ") + what + ": " + e.message);
+        }
+    };
+    ok(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image),
+       "image");
+    ok(heif_image_add_plane(image, heif_channel_interleaved, width, height, 8), "plane");
+    int stride = 0;
+    std::uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels + y * stride + x * 3;
+            p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
+            p[2] = 90;
+        }
+    }
+    heif_encoder* encoder = nullptr;
+    ok(heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder), "encoder");
+    heif_encoder_set_lossy_quality(encoder, 60);
+    heif_image_handle* handle = nullptr;
+    ok(heif_context_encode_image(ctx, image, encoder, nullptr, &handle), "encode");
+    MetadataReader::prepareExiv2();
+    Exiv2::ExifData exif;
+    Exiv2::XmpData xmp;
+    fillMetadata(exif, xmp, meta);
+    if (!exif.empty()) {
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::bigEndian, exif);
+        ok(heif_context_add_exif_metadata(ctx, handle, blob.data(), static_cast<int>(blob.size())),
+           "exif");
+    }
+    if (!xmp.empty()) {
+        std::string packet;
+        Exiv2::XmpParser::encode(packet, xmp);
+        ok(heif_context_add_XMP_metadata(ctx, handle, packet.data(),
+                                         static_cast<int>(packet.size())),
+           "xmp");
+    }
+    const fs::path file = scratchName(".heic");
+    ok(heif_context_write_to_file(ctx, file.c_str()), "write");
+    heif_image_handle_release(handle);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    heif_context_free(ctx);
     moveInto(file, target);
 }
 

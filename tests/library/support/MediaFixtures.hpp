@@ -32,6 +32,9 @@ struct PhotoMeta {
 // A JPEG of width × height (a gradient seeded by shade) with the metadata.
 void writeJpeg(const std::filesystem::path& file, int width, int height, const PhotoMeta& meta = {},
                int shade = 0);
+// An HEIC (HEVC through libheif) with the metadata as EXIF and XMP items.
+void writeHeic(const std::filesystem::path& file, int width, int height,
+               const PhotoMeta& meta = {});
 // A PNG with an optional "Software" text chunk.
 void writePng(const std::filesystem::path& file, int width, int height,
               const std::string& software = {});
