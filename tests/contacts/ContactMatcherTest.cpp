@@ -82,6 +82,7 @@ TEST(ContactMatcherTest, NormNameFoldsSplitsAndSortsWords) {
         {"Mül\u00ADler", "muller"}, // a soft hyphen does not split a word
         {"Иван ПЕТРОВ", "иван петров"},
         {"Flat 12B", "12b flat"},
+        {std::string("Ann\0Lee", 7), "ann lee"}, // a NUL byte is a separator too
         {"Ann\xff"
          "a",
          "a ann"}, // an invalid byte separates words
