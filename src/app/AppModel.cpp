@@ -1,0 +1,490 @@
+#include "app/AppModel.hpp"
+
+#include <cmath>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace quillaby {
+
+namespace {
+
+QDateTime qDate(const Date& d) {
+    return QDateTime::fromMSecsSinceEpoch(std::llround(secondsSince1970(d) * 1000.0));
+}
+
+void join(std::thread& t) {
+    if (t.joinable()) {
+        t.join();
+    }
+}
+
+} // namespace
+
+AppModel::AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library,
+                   SettingsStore& settingsStore, QObject* parent)
+    : QObject(parent), library_(library), settingsStore_(settingsStore),
+      access_(quillaby::photoAccess(library.authorizationStatus())),
+      settings_(ScanSettings::load(settingsStore)), cache_(std::move(cache)) {
+    hasPartial_ = !cache_->complete() && !cache_->records().empty();
+    if (cache_->date()) {
+        lastScanDate_ = qDate(*cache_->date());
+    }
+}
+
+AppModel::~AppModel() {
+    if (cancel_) {
+        *cancel_ = true;
+    }
+    joinWorkers();
+}
+
+void AppModel::joinWorkers() {
+    join(scanThread_);
+    join(accessThread_);
+    join(deleteThread_);
+}
+
+// Setters emit only on change.
+void AppModel::setAccess(PhotoAccess value) {
+    if (access_ != value) {
+        access_ = value;
+        emit accessChanged();
+    }
+}
+
+void AppModel::setScanning(bool value) {
+    if (scanning_ != value) {
+        scanning_ = value;
+        emit scanningChanged();
+        emit canScanChanged();
+    }
+}
+
+void AppModel::setDeleting(bool value) {
+    if (deleting_ != value) {
+        deleting_ = value;
+        emit deletingChanged();
+        emit canScanChanged();
+    }
+}
+
+void AppModel::setDone(int value) {
+    if (done_ != value) {
+        done_ = value;
+        emit doneChanged();
+    }
+}
+
+void AppModel::setTotal(int value) {
+    if (total_ != value) {
+        total_ = value;
+        emit totalChanged();
+    }
+}
+
+void AppModel::setMessage(const QString& value) {
+    if (message_ != value) {
+        message_ = value;
+        emit messageChanged();
+    }
+}
+
+void AppModel::setHasPartial(bool value) {
+    if (hasPartial_ != value) {
+        hasPartial_ = value;
+        emit hasPartialChanged();
+    }
+}
+
+void AppModel::setLastScanDate(const QDateTime& value) {
+    if (lastScanDate_ != value || lastScanDate_.isValid() != value.isValid()) {
+        lastScanDate_ = value;
+        emit lastScanDateChanged();
+    }
+}
+
+void AppModel::setLastScanComplete(bool value) {
+    if (lastScanComplete_ != value) {
+        lastScanComplete_ = value;
+        emit lastScanCompleteChanged();
+    }
+}
+
+void AppModel::setSimilarity(int value) {
+    ScanSettings s = settings_;
+    s.similarity = value;
+    setSettings(s);
+}
+
+void AppModel::setBlur(int value) {
+    ScanSettings s = settings_;
+    s.blur = value;
+    setSettings(s);
+}
+
+void AppModel::setLargeVideoMB(int value) {
+    ScanSettings s = settings_;
+    s.largeVideoMB = value;
+    setSettings(s);
+}
+
+void AppModel::setSettings(const ScanSettings& settings) {
+    if (settings == settings_) {
+        return;
+    }
+    settings_ = settings;
+    settings_.store(settingsStore_);
+    emit settingsChanged();
+    rebuild();
+}
+
+Selection AppModel::selection(Category category) const {
+    const auto it = selections_.find(category);
+    return it == selections_.end() ? Selection{} : it->second;
+}
+
+void AppModel::setSelection(Category category, Selection selection) {
+    selections_[category] = std::move(selection);
+    emit selectionsChanged();
+}
+
+CategoryResult AppModel::result(Category category) const {
+    return results_ ? results_->result(category) : CategoryResult::empty(category);
+}
+
+void AppModel::refreshAccess() {
+    setAccess(quillaby::photoAccess(library_.authorizationStatus()));
+}
+
+// Runs the library's (blocking) access question on a worker, stores the
+// answer and then continues on this thread.
+void AppModel::askAccess(std::function<void()> then) {
+    if (askingAccess_) {
+        return;
+    }
+    askingAccess_ = true;
+    join(accessThread_);
+    accessThread_ = std::thread([this, then = std::move(then)] {
+        const PhotoAccess answer = PhotoScanner::requestAccess(library_);
+        QMetaObject::invokeMethod(
+            this,
+            [this, answer, then] {
+                askingAccess_ = false;
+                setAccess(answer);
+                if (then) {
+                    then();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::startScan() {
+    if (!canScan() || askingAccess_) {
+        return;
+    }
+    const auto scanIfAllowed = [this] {
+        if (access_ == PhotoAccess::full || access_ == PhotoAccess::limited) {
+            if (canScan()) {
+                runScan();
+            }
+        } else {
+            setMessage(kNoAccessMessage);
+        }
+    };
+    if (access_ == PhotoAccess::notDetermined) {
+        askAccess(scanIfAllowed);
+    } else {
+        scanIfAllowed();
+    }
+}
+
+void AppModel::openPhotoSettings() {
+    askAccess({});
+}
+
+void AppModel::stopScan() {
+    if (cancel_) {
+        *cancel_ = true;
+    }
+}
+
+void AppModel::runScan() {
+    if (scanning_) {
+        return;
+    }
+    join(scanThread_); // the previous scan's thread has already reported
+    setScanning(true);
+    setDone(0);
+    setTotal(0);
+    setMessage(QString());
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    cancel_ = cancel;
+    scanThread_ = std::thread([this, cancel] {
+        PhotoScanner scanner(library_, *cache_);
+        // Progress is posted, never awaited: the scan does not wait for the GUI.
+        auto output =
+            std::make_shared<PhotoScanner::Output>(scanner.run([cancel] { return cancel->load(); },
+                                                               [this](int done, int total) {
+                                                                   QMetaObject::invokeMethod(
+                                                                       this,
+                                                                       [this, done, total] {
+                                                                           if (scanning_) {
+                                                                               setDone(done);
+                                                                               setTotal(total);
+                                                                           }
+                                                                       },
+                                                                       Qt::QueuedConnection);
+                                                               }));
+        QMetaObject::invokeMethod(
+            this, [this, output] { finish(std::move(*output)); }, Qt::QueuedConnection);
+    });
+}
+
+void AppModel::finish(PhotoScanner::Output output) {
+    items_ = std::move(output.items);
+    sigs_ = std::move(output.sigs);
+    near_ = std::move(output.near);
+    cancel_.reset();
+    setScanning(false);
+    setHasPartial(!output.complete);
+    setLastScanComplete(output.complete);
+    setLastScanDate(qDate(now()));
+    if (!output.complete) {
+        setMessage(kPausedMessage);
+    }
+    if (!results_) {
+        results_ = ScanResults{{}, 0, now()};
+    }
+    rebuild();
+    emit scanFinished();
+}
+
+void AppModel::rebuild() {
+    if (items_.empty() && !results_) {
+        return; // nothing was ever scanned
+    }
+    results_ = GroupBuilder::build(items_, sigs_, near_, settings_);
+    std::map<Category, Selection> fresh;
+    for (Category c : kAllCategories) {
+        fresh.emplace(c, Selection::suggested(results_->result(c), false));
+    }
+    selections_ = std::move(fresh);
+    emit resultsChanged();
+    emit selectionsChanged();
+}
+
+void AppModel::forgetResults() {
+    if (scanning_) {
+        return;
+    }
+    cache_->forget();
+    items_.clear();
+    sigs_.clear();
+    near_.clear();
+    results_.reset();
+    selections_.clear();
+    emit resultsChanged();
+    emit selectionsChanged();
+    setHasPartial(false);
+    setLastScanDate(QDateTime());
+    setLastScanComplete(false);
+}
+
+bool AppModel::deleteItems(const QStringList& ids) {
+    std::set<std::string> set;
+    for (const auto& id : ids) {
+        set.insert(id.toStdString());
+    }
+    return deleteItems(set);
+}
+
+bool AppModel::deleteItems(const std::set<std::string>& ids, std::function<void(bool)> done) {
+    if (ids.empty() || scanning_ || deleting_) {
+        return false;
+    }
+    setDeleting(true);
+    join(deleteThread_);
+    std::vector<std::string> list(ids.begin(), ids.end());
+    deleteThread_ = std::thread([this, list, done = std::move(done)] {
+        const Status status = PhotoScanner::deleteAssets(library_, list);
+        // Even a failed deletion may have removed some assets; ask what is left.
+        std::vector<std::string> remaining;
+        if (!status.isCancelled()) {
+            remaining = PhotoScanner::existing(library_, list);
+        } else {
+            remaining = list;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, list, status, remaining, done] {
+                deletionAnswered(list, status, remaining, done);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void AppModel::deletionAnswered(const std::vector<std::string>& asked, const Status& status,
+                                const std::vector<std::string>& remaining,
+                                const std::function<void(bool)>& done) {
+    std::set<std::string> gone(asked.begin(), asked.end());
+    for (const auto& id : remaining) {
+        gone.erase(id);
+    }
+    bool deleted = false;
+    if (status.ok()) {
+        removeDeleted(gone);
+        deleted = true;
+    } else if (!status.isCancelled()) {
+        const QString why = QString::fromStdString(status.message());
+        if (gone.empty()) {
+            setMessage(kNothingDeletedPrefix + why);
+        } else {
+            // The model follows what really happened, also on a failure.
+            removeDeleted(gone);
+            setMessage(kPartlyDeletedPrefix + why);
+            deleted = true;
+        }
+    }
+    setDeleting(false);
+    if (done) {
+        done(deleted);
+    }
+    emit deletionFinished(deleted);
+}
+
+void AppModel::removeDeleted(const std::set<std::string>& ids) {
+    if (ids.empty()) {
+        return;
+    }
+    std::erase_if(items_, [&](const MediaItem& item) { return ids.contains(item.id); });
+    for (const auto& id : ids) {
+        sigs_.erase(id);
+        near_.erase(id);
+    }
+    if (results_) {
+        results_ = results_->removing(ids);
+    }
+    for (auto& [category, selection] : selections_) {
+        for (const auto& id : ids) {
+            selection.marked.erase(id);
+        }
+    }
+    cache_->remove(ids);
+    emit resultsChanged();
+    emit selectionsChanged();
+}
+
+std::optional<Category> AppModel::category(const QString& raw) const {
+    return categoryFromRaw(raw.toStdString());
+}
+
+int AppModel::itemCount(const QString& raw) const {
+    const auto c = category(raw);
+    return c ? static_cast<int>(result(*c).allItems().size()) : 0;
+}
+
+int AppModel::groupCount(const QString& raw) const {
+    const auto c = category(raw);
+    return c ? static_cast<int>(result(*c).groups.size()) : 0;
+}
+
+qint64 AppModel::itemBytes(const QString& raw) const {
+    const auto c = category(raw);
+    if (!c) {
+        return 0;
+    }
+    std::set<std::string> counted;
+    qint64 sum = 0;
+    for (const auto& item : result(*c).allItems()) {
+        if (counted.insert(item.id).second) {
+            sum += item.bytes;
+        }
+    }
+    return sum;
+}
+
+int AppModel::selectedCount(const QString& raw) const {
+    const auto c = category(raw);
+    return c ? selection(*c).count(result(*c)) : 0;
+}
+
+qint64 AppModel::selectedBytes(const QString& raw) const {
+    const auto c = category(raw);
+    return c ? selection(*c).bytes(result(*c)) : 0;
+}
+
+QStringList AppModel::selectedIds(const QString& raw) const {
+    QStringList out;
+    if (const auto c = category(raw)) {
+        for (const auto& id : selection(*c).marked) {
+            out << QString::fromStdString(id);
+        }
+    }
+    return out;
+}
+
+bool AppModel::isMarked(const QString& raw, const QString& id) const {
+    const auto c = category(raw);
+    return c && selection(*c).isMarked(id.toStdString());
+}
+
+bool AppModel::mark(const QString& raw, const QString& id) {
+    const auto c = category(raw);
+    if (!c) {
+        return false;
+    }
+    Selection s = selection(*c);
+    const bool marked = s.mark(id.toStdString(), result(*c));
+    setSelection(*c, std::move(s));
+    return marked;
+}
+
+void AppModel::unmark(const QString& raw, const QString& id) {
+    if (const auto c = category(raw)) {
+        Selection s = selection(*c);
+        s.unmark(id.toStdString());
+        setSelection(*c, std::move(s));
+    }
+}
+
+void AppModel::keepOnly(const QString& raw, const QString& id) {
+    if (const auto c = category(raw)) {
+        Selection s = selection(*c);
+        s.keepOnly(id.toStdString(), result(*c));
+        setSelection(*c, std::move(s));
+    }
+}
+
+void AppModel::keepBest(const QString& raw, const QString& groupId) {
+    const auto c = category(raw);
+    if (!c) {
+        return;
+    }
+    const CategoryResult r = result(*c);
+    for (const auto& group : r.groups) {
+        if (group.id == groupId.toStdString()) {
+            Selection s = selection(*c);
+            s.keepBest(group);
+            setSelection(*c, std::move(s));
+            return;
+        }
+    }
+}
+
+void AppModel::selectAll(const QString& raw) {
+    if (const auto c = category(raw)) {
+        Selection s = selection(*c);
+        s.selectAll(result(*c));
+        setSelection(*c, std::move(s));
+    }
+}
+
+void AppModel::selectSuggested(const QString& raw) {
+    if (const auto c = category(raw)) {
+        setSelection(*c, Selection::suggested(result(*c), false));
+    }
+}
+
+} // namespace quillaby

@@ -1,0 +1,224 @@
+// AppModel: the photo library model shared by every screen. It holds the
+// library authorisation, the state of the running scan or deletion, the last
+// scan's items, signatures and near pairs, the category results, one
+// selection per category and the grouping settings.
+//
+// A GUI-thread object: every property, call and signal belongs to the thread
+// that created it. Scans, access requests and deletions run on worker threads
+// of the model and report back with queued calls; the destructor stops a
+// running scan at its next batch and waits for every worker.
+#pragma once
+
+#include "core/Category.hpp"
+#include "core/GroupBuilder.hpp"
+#include "core/MediaItem.hpp"
+#include "core/ScanResults.hpp"
+#include "core/ScanSettings.hpp"
+#include "core/Selection.hpp"
+#include "core/SettingsStore.hpp"
+#include "library/PhotoAccess.hpp"
+#include "library/PhotoLibrary.hpp"
+#include "library/PhotoScanner.hpp"
+#include "library/ScanCache.hpp"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace quillaby {
+
+class AppModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AppModel is made by the application and passed in")
+
+    Q_PROPERTY(Access access READ access NOTIFY accessChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    Q_PROPERTY(bool deleting READ deleting NOTIFY deletingChanged)
+    Q_PROPERTY(bool canScan READ canScan NOTIFY canScanChanged)
+    Q_PROPERTY(int done READ done NOTIFY doneChanged)
+    Q_PROPERTY(int total READ total NOTIFY totalChanged)
+    Q_PROPERTY(bool hasResults READ hasResults NOTIFY resultsChanged)
+    Q_PROPERTY(int checked READ checked NOTIFY resultsChanged)
+    Q_PROPERTY(qint64 suggestedBytes READ suggestedBytes NOTIFY resultsChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool hasPartial READ hasPartial NOTIFY hasPartialChanged)
+    Q_PROPERTY(QDateTime lastScanDate READ lastScanDate NOTIFY lastScanDateChanged)
+    Q_PROPERTY(bool lastScanComplete READ lastScanComplete NOTIFY lastScanCompleteChanged)
+    Q_PROPERTY(int similarity READ similarity WRITE setSimilarity NOTIFY settingsChanged)
+    Q_PROPERTY(int blur READ blur WRITE setBlur NOTIFY settingsChanged)
+    Q_PROPERTY(int largeVideoMB READ largeVideoMB WRITE setLargeVideoMB NOTIFY settingsChanged)
+
+public:
+    // PhotoAccess for QML.
+    enum Access { NotDetermined, Denied, Limited, Full };
+    Q_ENUM(Access)
+
+    static inline const QString kNoAccessMessage =
+        QStringLiteral("Quillaby needs access to your photos to scan them.");
+    static inline const QString kPausedMessage =
+        QStringLiteral("Scan paused. What was checked so far is kept: tap Resume to carry on.");
+    static inline const QString kNothingDeletedPrefix = QStringLiteral("Nothing was deleted: ");
+    static inline const QString kPartlyDeletedPrefix =
+        QStringLiteral("Some items could not be deleted: ");
+
+    // Reads the authorisation (without prompting) and the settings, and takes
+    // hasPartial and lastScanDate from the cache. library and settingsStore
+    // must outlive the model.
+    AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library, SettingsStore& settingsStore,
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Observable state.
+    Access access() const { return static_cast<Access>(access_); }
+    PhotoAccess photoAccess() const { return access_; }
+    bool scanning() const { return scanning_; }
+    bool deleting() const { return deleting_; }
+    bool canScan() const { return !scanning_ && !deleting_; }
+    int done() const { return done_; }
+    int total() const { return total_; }
+    bool hasResults() const { return results_.has_value(); }
+    int checked() const { return results_ ? results_->checked : 0; }
+    qint64 suggestedBytes() const { return results_ ? results_->suggestedBytes() : 0; }
+    // Empty when there is no message.
+    QString message() const { return message_; }
+    bool hasPartial() const { return hasPartial_; }
+    // Invalid when absent.
+    QDateTime lastScanDate() const { return lastScanDate_; }
+    bool lastScanComplete() const { return lastScanComplete_; }
+    int similarity() const { return settings_.similarity; }
+    int blur() const { return settings_.blur; }
+    int largeVideoMB() const { return settings_.largeVideoMB; }
+    void setSimilarity(int value);
+    void setBlur(int value);
+    void setLargeVideoMB(int value);
+
+    const std::optional<ScanResults>& results() const { return results_; }
+    const std::map<Category, Selection>& selections() const { return selections_; }
+    const ScanSettings& settings() const { return settings_; }
+    // Stores the settings and regroups when they differ from the current ones.
+    void setSettings(const ScanSettings& settings);
+    const std::vector<MediaItem>& items() const { return items_; }
+    const Signatures& sigs() const { return sigs_; }
+    const NearMap& near() const { return near_; }
+    ScanCache& cache() { return *cache_; }
+
+    // The two-way binding of one category's selection.
+    Selection selection(Category category) const;
+    void setSelection(Category category, Selection selection);
+    // The category's result, or an empty one before the first scan.
+    CategoryResult result(Category category) const;
+
+    // Reads the authorisation again, without prompting.
+    Q_INVOKABLE void refreshAccess();
+    // Asks for access when it was never asked, then scans; refused while a
+    // scan or deletion runs.
+    Q_INVOKABLE void startScan();
+    // Asks the running scan to stop after its current batch.
+    Q_INVOKABLE void stopScan();
+    // Asks the library's access question again (the banner's "Open Settings").
+    Q_INVOKABLE void openPhotoSettings();
+    // Empties the cache (deleting its file) and returns to the never-scanned
+    // state; refused while scanning.
+    Q_INVOKABLE void forgetResults();
+    // Deletes the assets through the library. Returns false at once (changing
+    // nothing) for an empty list or while a scan or deletion runs; otherwise
+    // deletionFinished follows.
+    Q_INVOKABLE bool deleteItems(const QStringList& ids);
+    bool deleteItems(const std::set<std::string>& ids, std::function<void(bool deleted)> done = {});
+
+    // Per-category figures for the screens; category is the raw value
+    // ("duplicates", "similar", …). Unknown categories give 0 / false.
+    Q_INVOKABLE int itemCount(const QString& category) const; // entries of allItems
+    Q_INVOKABLE int groupCount(const QString& category) const;
+    Q_INVOKABLE qint64 itemBytes(const QString& category) const; // each item once
+    Q_INVOKABLE int selectedCount(const QString& category) const;
+    Q_INVOKABLE qint64 selectedBytes(const QString& category) const;
+    Q_INVOKABLE QStringList selectedIds(const QString& category) const;
+    Q_INVOKABLE bool isMarked(const QString& category, const QString& id) const;
+    // Selection edits; mark returns false when it would leave a group with no item kept.
+    Q_INVOKABLE bool mark(const QString& category, const QString& id);
+    Q_INVOKABLE void unmark(const QString& category, const QString& id);
+    Q_INVOKABLE void keepOnly(const QString& category, const QString& id);
+    Q_INVOKABLE void keepBest(const QString& category, const QString& groupId);
+    Q_INVOKABLE void selectAll(const QString& category);
+    Q_INVOKABLE void selectSuggested(const QString& category);
+
+    // The lifecycle steps, public for tests and the window.
+    void runScan();
+    void finish(PhotoScanner::Output output);
+    void rebuild();
+    void removeDeleted(const std::set<std::string>& ids);
+
+signals:
+    void accessChanged();
+    void scanningChanged();
+    void deletingChanged();
+    void canScanChanged();
+    void doneChanged();
+    void totalChanged();
+    void resultsChanged();
+    void selectionsChanged();
+    void settingsChanged();
+    void messageChanged();
+    void hasPartialChanged();
+    void lastScanDateChanged();
+    void lastScanCompleteChanged();
+    // A scan ended (finished or stopped) and its results are in.
+    void scanFinished();
+    // A deletion that deleteItems started is over; deleted tells whether it went through.
+    void deletionFinished(bool deleted);
+
+private:
+    void setAccess(PhotoAccess access);
+    void setScanning(bool value);
+    void setDeleting(bool value);
+    void setDone(int value);
+    void setTotal(int value);
+    void setMessage(const QString& value);
+    void setHasPartial(bool value);
+    void setLastScanDate(const QDateTime& value);
+    void setLastScanComplete(bool value);
+    void askAccess(std::function<void()> then);
+    void deletionAnswered(const std::vector<std::string>& asked, const Status& status,
+                          const std::vector<std::string>& remaining,
+                          const std::function<void(bool)>& done);
+    void joinWorkers();
+    std::optional<Category> category(const QString& raw) const;
+
+    PhotoLibrary& library_;
+    SettingsStore& settingsStore_;
+    PhotoAccess access_ = PhotoAccess::notDetermined;
+    bool scanning_ = false;
+    bool deleting_ = false;
+    bool askingAccess_ = false;
+    int done_ = 0;
+    int total_ = 0;
+    std::optional<ScanResults> results_;
+    std::map<Category, Selection> selections_;
+    ScanSettings settings_;
+    QString message_;
+    bool hasPartial_ = false;
+    QDateTime lastScanDate_;
+    bool lastScanComplete_ = false;
+    std::vector<MediaItem> items_;
+    Signatures sigs_;
+    NearMap near_;
+    std::shared_ptr<std::atomic<bool>> cancel_; // the running scan's stop flag
+    std::unique_ptr<ScanCache> cache_;
+    std::thread scanThread_;
+    std::thread accessThread_;
+    std::thread deleteThread_;
+};
+
+} // namespace quillaby

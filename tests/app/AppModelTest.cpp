@@ -1,0 +1,463 @@
+#include "app/AppModel.hpp"
+
+#include "../library/support/ScenePictures.hpp"
+#include "library/InMemoryLibrary.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillaby;
+using quillaby::testing::pairedPhotos;
+using quillaby::testing::videoAsset;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    InMemoryLibrary library;
+    std::unique_ptr<SettingsStore> store = newInMemorySettingsStore();
+
+    std::filesystem::path cacheFile() const {
+        return std::filesystem::path(dir.path().toStdString()) / "scan-cache.json";
+    }
+    std::unique_ptr<AppModel> model() {
+        return std::make_unique<AppModel>(std::make_unique<ScanCache>(cacheFile()), library,
+                                          *store);
+    }
+};
+
+bool scanToEnd(AppModel& model) {
+    QSignalSpy finished(&model, &AppModel::scanFinished);
+    model.startScan();
+    return model.scanning() && finished.wait(kWait);
+}
+
+std::vector<std::string> ids(const std::vector<MediaItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) {
+        out.push_back(item.id);
+    }
+    return out;
+}
+
+} // namespace
+
+class AppModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startStateFollowsTheCacheFile_data();
+    void startStateFollowsTheCacheFile();
+    void accessIsReadWithoutPrompting_data();
+    void accessIsReadWithoutPrompting();
+    void bindingReadsEmptyAndWritesThrough();
+    void pressingScanTwiceStartsOneScan();
+    void emptyLibraryEndsWithEmptyResults();
+    void stoppedAndResumedScanEqualsOneScan();
+    void settingsRegroupAndPersistOnlyOnChange();
+    void forgetResultsIsRefusedWhileScanningAndEmptiesAfter();
+    void startScanWithoutAccess_data();
+    void startScanWithoutAccess();
+    void deletionFollowsWhatTheLibraryDid_data();
+    void deletionFollowsWhatTheLibraryDid();
+    void deletionIsRefusedWhileBusy();
+    void destroyingDuringAScanStopsIt();
+};
+
+void AppModelTest::startStateFollowsTheCacheFile_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("hasPartial");
+    QTest::addColumn<bool>("hasDate");
+    const QString rec = R"("a":{"mod":1,"bytes":2,"sharp":3,"contrast":4})";
+    QTest::newRow("interrupted")
+        << R"({"version":2,"complete":false,"date":700000000.5,"records":{)" + rec + "}}" << true
+        << true;
+    QTest::newRow("complete") << R"({"version":2,"complete":true,"date":700000000.5,"records":{)" +
+                                     rec + "}}"
+                              << false << true;
+    QTest::newRow("interrupted but empty")
+        << R"({"version":2,"complete":false,"date":700000000.5,"records":{}})" << false << true;
+    QTest::newRow("unreadable") << R"({"version":2,"complete":false,"date":7,"records":{"a":{}}})"
+                                << false << false;
+    QTest::newRow("missing") << QString() << false << false;
+}
+
+void AppModelTest::startStateFollowsTheCacheFile() {
+    QFETCH(QString, content);
+    QFETCH(bool, hasPartial);
+    QFETCH(bool, hasDate);
+    Fixture f;
+    if (!content.isNull()) {
+        std::ofstream(f.cacheFile()) << content.toStdString();
+    }
+    auto model = f.model();
+    QCOMPARE(model->hasPartial(), hasPartial);
+    QCOMPARE(model->lastScanDate().isValid(), hasDate);
+    if (hasDate) {
+        QCOMPARE(model->lastScanDate().toMSecsSinceEpoch(), qint64(978307200500 + 700000000000));
+    }
+    QVERIFY(!model->hasResults());
+    QVERIFY(model->selections().empty());
+    QVERIFY(!model->scanning());
+    QVERIFY(model->canScan());
+    QCOMPARE(model->message(), QString());
+    QCOMPARE(f.library.counters().fetchAllCalls, 0);
+}
+
+void AppModelTest::accessIsReadWithoutPrompting_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("access");
+    QTest::newRow("not determined")
+        << int(LibraryAuthorization::notDetermined) << int(AppModel::NotDetermined);
+    QTest::newRow("restricted") << int(LibraryAuthorization::restricted) << int(AppModel::Denied);
+    QTest::newRow("denied") << int(LibraryAuthorization::denied) << int(AppModel::Denied);
+    QTest::newRow("authorized") << int(LibraryAuthorization::authorized) << int(AppModel::Full);
+    QTest::newRow("limited") << int(LibraryAuthorization::limited) << int(AppModel::Limited);
+    QTest::newRow("unknown value") << 77 << int(AppModel::Denied);
+}
+
+void AppModelTest::accessIsReadWithoutPrompting() {
+    QFETCH(int, status);
+    QFETCH(int, access);
+    Fixture f;
+    f.library.setAuthorizationStatus(LibraryAuthorization::denied);
+    auto model = f.model();
+    QSignalSpy changed(model.get(), &AppModel::accessChanged);
+    f.library.setAuthorizationStatus(static_cast<LibraryAuthorization>(status));
+    model->refreshAccess();
+    QCOMPARE(int(model->access()), access);
+    QCOMPARE(changed.count(), access == AppModel::Denied ? 0 : 1);
+    QCOMPARE(f.library.counters().authorizationRequests, 0);
+}
+
+void AppModelTest::bindingReadsEmptyAndWritesThrough() {
+    Fixture f;
+    auto model = f.model();
+    QVERIFY(model->selection(Category::blurry).marked.empty());
+    QSignalSpy changed(model.get(), &AppModel::selectionsChanged);
+    model->setSelection(Category::blurry, Selection{{"x"}});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model->selection(Category::blurry), Selection{{"x"}});
+    QVERIFY(model->isMarked("blurry", "x"));
+    model->setSelection(Category::blurry, Selection{{"y"}});
+    QCOMPARE(model->selection(Category::blurry), Selection{{"y"}});
+}
+
+void AppModelTest::pressingScanTwiceStartsOneScan() {
+    Fixture f;
+    for (auto& a : pairedPhotos(40)) {
+        f.library.add(a);
+    }
+    auto model = f.model();
+    QSignalSpy scanning(model.get(), &AppModel::scanningChanged);
+    QSignalSpy finished(model.get(), &AppModel::scanFinished);
+    model->startScan();
+    model->startScan();
+    QVERIFY(finished.wait(kWait));
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(scanning.count(), 2);
+    QCOMPARE(f.library.counters().fetchAllCalls, 1);
+    QCOMPARE(model->done(), 40);
+    QCOMPARE(model->total(), 40);
+    QCOMPARE(model->checked(), 40);
+    QVERIFY(model->lastScanComplete());
+    QVERIFY(!model->hasPartial());
+    QVERIFY(model->lastScanDate().isValid());
+    // Retakes are grouped as similar photos, one of each pair suggested for deletion.
+    QVERIFY(model->groupCount("similar") > 0);
+    QCOMPARE(model->selectedCount("similar"),
+             model->itemCount("similar") - model->groupCount("similar"));
+    QCOMPARE(model->selectedCount("screenshots"), 0);
+}
+
+void AppModelTest::emptyLibraryEndsWithEmptyResults() {
+    Fixture f;
+    auto model = f.model();
+    QVERIFY(scanToEnd(*model));
+    QVERIFY(model->hasResults());
+    QCOMPARE(model->results()->categories.size(), std::size_t(8));
+    QCOMPARE(model->checked(), 0);
+    QVERIFY(!model->hasPartial());
+    QVERIFY(model->lastScanComplete());
+    QCOMPARE(model->selections().size(), std::size_t(8));
+}
+
+void AppModelTest::stoppedAndResumedScanEqualsOneScan() {
+    Fixture reference;
+    for (auto& a : pairedPhotos(120)) {
+        reference.library.add(a);
+    }
+    auto oneScan = reference.model();
+    QVERIFY(scanToEnd(*oneScan));
+
+    // The second batch waits at asset 40 until the test has pressed stop.
+    Fixture f;
+    std::atomic<bool> release{false};
+    for (auto& a : pairedPhotos(120)) {
+        if (a.properties.localIdentifier == "p0040.jpg") {
+            auto picture = *a.picture;
+            a.makePicture = [&release, picture](int, Delivery) {
+                while (!release) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return std::optional<Picture>(picture);
+            };
+        }
+        f.library.add(a);
+    }
+    auto model = f.model();
+    QSignalSpy finished(model.get(), &AppModel::scanFinished);
+    model->startScan();
+    QVERIFY(QTest::qWaitFor([&] { return model->done() == 32; }, kWait));
+    model->stopScan();
+    release = true;
+    QVERIFY(finished.wait(kWait));
+    QCOMPARE(model->items().size(), std::size_t(64));
+    QVERIFY(!model->lastScanComplete());
+    QVERIFY(model->hasPartial());
+    QCOMPARE(model->message(), AppModel::kPausedMessage);
+    QVERIFY(model->hasResults());
+
+    QVERIFY(scanToEnd(*model));
+    QCOMPARE(model->message(), QString());
+    QVERIFY(!model->hasPartial());
+    QVERIFY(model->items() == oneScan->items());
+    QVERIFY(model->sigs() == oneScan->sigs());
+    QVERIFY(model->near() == oneScan->near());
+    QVERIFY(model->results()->categories == oneScan->results()->categories);
+}
+
+void AppModelTest::settingsRegroupAndPersistOnlyOnChange() {
+    Fixture f;
+    for (auto& a : pairedPhotos(20)) {
+        f.library.add(a);
+    }
+    auto model = f.model();
+    QCOMPARE(model->similarity(), 1);
+
+    // Before any scan: written, nothing to regroup.
+    model->setBlur(2);
+    QCOMPARE(f.store->integer("blur"), std::optional<std::int64_t>(2));
+    QVERIFY(!model->hasResults());
+
+    QVERIFY(scanToEnd(*model));
+    model->setSelection(Category::similar, Selection{});
+    QSignalSpy results(model.get(), &AppModel::resultsChanged);
+    QSignalSpy settings(model.get(), &AppModel::settingsChanged);
+    f.store->setInteger("similarity", 42); // shows whether the same value is written again
+    model->setSettings(ScanSettings{1, 2, 50});
+    QCOMPARE(settings.count(), 0);
+    QCOMPARE(results.count(), 0);
+    QCOMPARE(f.store->integer("similarity"), std::optional<std::int64_t>(42));
+    QVERIFY(model->selection(Category::similar).marked.empty());
+
+    model->setSimilarity(2);
+    QCOMPARE(settings.count(), 1);
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(f.store->integer("similarity"), std::optional<std::int64_t>(2));
+    QCOMPARE(f.store->integer("largeVideoMB"), std::optional<std::int64_t>(50));
+    // The marks are back to the suggestions.
+    QCOMPARE(model->selection(Category::similar),
+             Selection::suggested(model->result(Category::similar), false));
+    QVERIFY(!model->selection(Category::similar).marked.empty());
+    QCOMPARE(f.library.counters().fetchAllCalls, 1); // no new scan
+}
+
+void AppModelTest::forgetResultsIsRefusedWhileScanningAndEmptiesAfter() {
+    Fixture f;
+    for (auto& a : pairedPhotos(64)) {
+        f.library.add(a);
+    }
+    auto model = f.model();
+    QSignalSpy finished(model.get(), &AppModel::scanFinished);
+    model->startScan();
+    model->forgetResults();
+    QVERIFY(finished.wait(kWait));
+    QCOMPARE(model->items().size(), std::size_t(64));
+    ScanCache::flush();
+    QVERIFY(std::filesystem::exists(f.cacheFile()));
+
+    model->forgetResults();
+    QVERIFY(!model->hasResults());
+    QVERIFY(model->items().empty() && model->sigs().empty() && model->near().empty());
+    QVERIFY(model->selections().empty());
+    QVERIFY(!model->hasPartial());
+    QVERIFY(!model->lastScanDate().isValid());
+    QVERIFY(!model->lastScanComplete());
+    ScanCache::flush();
+    QVERIFY(!std::filesystem::exists(f.cacheFile()));
+    QVERIFY(model->cache().records().empty());
+}
+
+void AppModelTest::startScanWithoutAccess_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<bool>("scans");
+    QTest::newRow("denied: no prompt")
+        << int(LibraryAuthorization::denied) << int(LibraryAuthorization::authorized) << 0 << false;
+    QTest::newRow("asked, allowed") << int(LibraryAuthorization::notDetermined)
+                                    << int(LibraryAuthorization::authorized) << 1 << true;
+    QTest::newRow("asked, some photos") << int(LibraryAuthorization::notDetermined)
+                                        << int(LibraryAuthorization::limited) << 1 << true;
+    QTest::newRow("asked, refused") << int(LibraryAuthorization::notDetermined)
+                                    << int(LibraryAuthorization::denied) << 1 << false;
+}
+
+void AppModelTest::startScanWithoutAccess() {
+    QFETCH(int, status);
+    QFETCH(int, answer);
+    QFETCH(int, prompts);
+    QFETCH(bool, scans);
+    Fixture f;
+    f.library.add(videoAsset("clip.mp4", 0, 3, 1000));
+    f.library.setAuthorizationStatus(static_cast<LibraryAuthorization>(status));
+    f.library.setAuthorizationAnswer(static_cast<LibraryAuthorization>(answer));
+    auto model = f.model();
+    QSignalSpy finished(model.get(), &AppModel::scanFinished);
+    model->startScan();
+    model->startScan(); // a second press while the question is open asks nothing more
+    if (scans) {
+        QVERIFY(finished.wait(kWait));
+        QCOMPARE(model->checked(), 1);
+        QCOMPARE(model->message(), QString());
+    } else {
+        QVERIFY(
+            QTest::qWaitFor([&] { return model->message() == AppModel::kNoAccessMessage; }, kWait));
+        QVERIFY(!model->scanning());
+        QCOMPARE(f.library.counters().fetchAllCalls, 0);
+    }
+    QCOMPARE(f.library.counters().authorizationRequests, prompts);
+}
+
+void AppModelTest::deletionFollowsWhatTheLibraryDid_data() {
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("spared");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QString>("message");
+    using O = InMemoryLibrary::DeletionOutcome;
+    const QStringList both{"p0000.jpg", "p0001.jpg"};
+    QTest::newRow("both deleted") << int(O::applied) << QStringList{} << QString() << true << both
+                                  << QString();
+    QTest::newRow("one spared") << int(O::applied) << QStringList{"p0000.jpg"} << QString() << true
+                                << QStringList{"p0001.jpg"} << QString();
+    QTest::newRow("declined") << int(O::declined) << QStringList{} << QString() << false
+                              << QStringList{} << QString();
+    QTest::newRow("failed") << int(O::failed) << QStringList{} << "disk full" << false
+                            << QStringList{} << "Nothing was deleted: disk full";
+    QTest::newRow("failed halfway")
+        << int(O::applied) << QStringList{"p0000.jpg"} << "disk full" << true
+        << QStringList{"p0001.jpg"} << "Some items could not be deleted: disk full";
+}
+
+void AppModelTest::deletionFollowsWhatTheLibraryDid() {
+    QFETCH(int, outcome);
+    QFETCH(QStringList, spared);
+    QFETCH(QString, error);
+    QFETCH(bool, result);
+    QFETCH(QStringList, gone);
+    QFETCH(QString, message);
+    Fixture f;
+    for (auto& a : pairedPhotos(8)) {
+        f.library.add(a);
+    }
+    auto model = f.model();
+    QVERIFY(scanToEnd(*model));
+    const auto before = model->items();
+    const auto beforeSelections = model->selections();
+    QVERIFY(model->near().contains("p0001.jpg"));
+    QVERIFY(model->isMarked("similar", "p0000.jpg") || model->isMarked("similar", "p0001.jpg"));
+
+    InMemoryLibrary::DeletionBehaviour behaviour;
+    behaviour.outcome = static_cast<InMemoryLibrary::DeletionOutcome>(outcome);
+    for (const auto& s : spared) {
+        behaviour.spared.insert(s.toStdString());
+    }
+    if (!error.isEmpty()) {
+        behaviour.result = Status::failed(error.toStdString());
+    }
+    f.library.setDeletionBehaviour(behaviour);
+    QSignalSpy finished(model.get(), &AppModel::deletionFinished);
+    QVERIFY(model->deleteItems(QStringList{"p0000.jpg", "p0001.jpg"}));
+    QVERIFY(model->deleting());
+    QVERIFY(!model->canScan());
+    QVERIFY(finished.wait(kWait));
+    QCOMPARE(finished.at(0).at(0).toBool(), result);
+    QVERIFY(!model->deleting());
+    QCOMPARE(model->message(), message);
+
+    std::set<std::string> goneIDs;
+    for (const auto& g : gone) {
+        goneIDs.insert(g.toStdString());
+    }
+    std::vector<std::string> expected;
+    for (const auto& item : before) {
+        if (!goneIDs.contains(item.id)) {
+            expected.push_back(item.id);
+        }
+    }
+    QVERIFY(ids(model->items()) == expected);
+    ScanCache::flush();
+    ScanCache onDisk(f.cacheFile());
+    QCOMPARE(onDisk.records().size(), expected.size());
+    for (const auto& id : goneIDs) {
+        QVERIFY(!model->sigs().contains(id));
+        QVERIFY(!model->near().contains(id));
+        QVERIFY(!onDisk.records().contains(id));
+        for (Category c : kAllCategories) {
+            QVERIFY(!model->selection(c).isMarked(id));
+            for (const auto& item : model->result(c).allItems()) {
+                QVERIFY(item.id != id);
+            }
+        }
+    }
+    if (goneIDs.empty()) {
+        QVERIFY(model->selections() == beforeSelections);
+    }
+    // Everything left is still there.
+    for (const auto& id : expected) {
+        QVERIFY(onDisk.records().contains(id));
+        QVERIFY(model->sigs().contains(id));
+    }
+}
+
+void AppModelTest::deletionIsRefusedWhileBusy() {
+    Fixture f;
+    for (auto& a : pairedPhotos(64)) {
+        f.library.add(a);
+    }
+    auto model = f.model();
+    QVERIFY(!model->deleteItems(QStringList{}));
+    QSignalSpy finished(model.get(), &AppModel::scanFinished);
+    model->startScan();
+    QVERIFY(!model->deleteItems(QStringList{"p0001.jpg"}));
+    QVERIFY(!model->deleting());
+    QVERIFY(finished.wait(kWait));
+    QVERIFY(f.library.counters().deletionRequests.empty());
+    QCOMPARE(model->items().size(), std::size_t(64));
+}
+
+void AppModelTest::destroyingDuringAScanStopsIt() {
+    Fixture f;
+    for (auto& a : pairedPhotos(300)) {
+        f.library.add(a);
+    }
+    auto model = f.model();
+    model->startScan();
+    QVERIFY(QTest::qWaitFor([&] { return model->done() >= 32; }, kWait));
+    model.reset(); // must stop at the next batch, wait, and not touch the dead model
+    ScanCache reloaded(f.cacheFile());
+    QVERIFY(!reloaded.complete());
+    QVERIFY(reloaded.records().size() < 300);
+}
+
+QTEST_GUILESS_MAIN(AppModelTest)
+#include "AppModelTest.moc"
