@@ -160,6 +160,17 @@ void parseLogical(VCard::Property& prop, std::string_view logical, bool v40) {
     }
 }
 
+bool isAgent(std::string_view logical) {
+    auto colon = colonOf(logical);
+    auto head = logical.substr(0, colon == std::string_view::npos ? logical.size() : colon);
+    auto name = head.substr(0, head.find(';'));
+    auto dot = name.rfind('.');
+    if (dot != std::string_view::npos) {
+        name = name.substr(dot + 1);
+    }
+    return VCard::sameName(trim(name), "AGENT");
+}
+
 struct Unit {
     std::string original;
     std::string logical;
@@ -238,12 +249,19 @@ VCardDocument parse(std::string_view bytes) {
             continue;
         }
         if (isMarker(line.content, "BEGIN:VCARD")) {
-            depth = 1;
-            if (units.empty()) {
-                card.begin += line.bytes;
-            } else {
+            if (!units.empty() && isAgent(units.back().logical)) {
+                depth = 1; // a 2.1 AGENT carries a whole card as its value
                 units.back().original += line.bytes;
+                continue;
             }
+            // The card before never ended: close it as it is, start the next.
+            finishCard(card, units);
+            doc.cards.push_back(std::move(card));
+            doc.gaps.emplace_back();
+            card = VCard();
+            card.begin = std::string(line.bytes);
+            auto ending = line.bytes.substr(line.content.size());
+            card.lineEnding = ending.empty() ? "\r\n" : std::string(ending);
             continue;
         }
         if (!units.empty()) {

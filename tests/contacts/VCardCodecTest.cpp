@@ -130,6 +130,25 @@ TEST(VCardCodecTest, TwoOneBase64WithoutFoldingSpaceAndBlankLine) {
     EXPECT_EQ(VCardCodec::write(doc), input);
 }
 
+TEST(VCardCodecTest, NestedAgentCardsAndCardsThatNeverEnd) {
+    std::string agent = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\n"
+                        "VERSION:2.1\r\nFN:Assistant\r\nTEL:555\r\nEND:VCARD\r\nTEL:556\r\n"
+                        "END:VCARD\r\n";
+    auto doc = VCardCodec::parse(agent);
+    ASSERT_EQ(doc.cards.size(), 1u);
+    EXPECT_EQ(VCardCodec::text(prop(doc.cards[0], "FN")), "Boss");
+    EXPECT_EQ(VCardCodec::text(prop(doc.cards[0], "TEL")), "556"); // not the agent's number
+    EXPECT_EQ(VCardCodec::write(doc), agent);
+
+    std::string unended = "BEGIN:VCARD\nVERSION:3.0\nFN:One\nBEGIN:VCARD\nVERSION:3.0\nFN:Two\n"
+                          "END:VCARD\nBEGIN:VCARD\nFN:Three";
+    doc = VCardCodec::parse(unended);
+    ASSERT_EQ(doc.cards.size(), 3u);
+    EXPECT_EQ(VCardCodec::text(prop(doc.cards[1], "FN")), "Two");
+    EXPECT_EQ(VCardCodec::text(prop(doc.cards[2], "FN")), "Three");
+    EXPECT_EQ(VCardCodec::write(doc), unended);
+}
+
 TEST(VCardCodecTest, ChangedLinesAreFoldedAtSeventyFiveOctetsOnCharacterBoundaries) {
     for (const char* version : {"3.0", "4.0"}) {
         for (std::size_t pad = 0; pad < 5; ++pad) {
