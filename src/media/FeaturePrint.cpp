@@ -6,7 +6,7 @@
 #include <cstring>
 
 // The descriptor is a classical edge + colour signature standing in for a
-// learned feature print. Layout of the vector (208 floats):
+// learned feature print. Layout of the vector (256 floats):
 //
 //   [0, 80)    edge histogram: 4 x 4 regions, row by row; per region the five
 //              edge kinds vertical, horizontal, 45 deg, 135 deg, non-directional.
@@ -14,7 +14,14 @@
 //              times kEdgeWeight * kScale.
 //   [80, 208)  HSV colour histogram: hue 8 x saturation 4 x value 4, index
 //              (h * 4 + s) * 4 + v. Each bin is sqrt(pixels in bin / pixels),
-//              times kColourWeight * kScale.
+//              times kColourWeight * kScale. Pixels are shared between
+//              neighbouring bins (soft binning).
+//   [208, 256) colour layout: 4 x 4 regions, row by row; per region the mean
+//              lightness relative to the picture's (divided by its spread,
+//              so exposure changes cancel), then the mean red-green and
+//              yellow-blue opponent colours / 255, times kLayoutWeight * kScale.
+//              The histograms say what is in the picture; this says where,
+//              which keeps unrelated pictures of similar palette apart.
 //
 // Square roots make Euclidean distance the Hellinger distance between the
 // histograms, which weighs small shifts of mass more evenly than raw counts.
@@ -34,11 +41,15 @@ constexpr int kSatBins = 4;
 constexpr int kValBins = 4;
 
 constexpr float kEdgeWeight = 1.0F;
-constexpr float kColourWeight = 1.0F;
-constexpr float kScale = 1.0F;
+constexpr float kColourWeight = 1.25F;
+constexpr float kLayoutWeight = 0.5F;
+constexpr float kScale = 0.35F;
 
-constexpr std::size_t kEdgeLength = kRegions * kRegions * kEdgeKinds;
-constexpr std::size_t kColourLength = kHueBins * kSatBins * kValBins;
+static_assert(kEdgeLength == kRegions * kRegions * kEdgeKinds);
+static_assert(kColourLength == kHueBins * kSatBins * kValBins);
+static_assert(kLayoutLength == kRegions * kRegions * 3);
+// Keeps the lightness spread of flat pictures from dividing by almost nothing.
+constexpr float kMinSpread = 10;
 
 struct Rgb {
     float r, g, b;
@@ -83,7 +94,7 @@ std::vector<Rgb> resample(const Picture& p) {
     return out;
 }
 
-void edgeHistogram(const std::vector<Rgb>& grid, float* out) {
+void edgeHistogram(const std::vector<Rgb>& grid, float weight, float* out) {
     std::array<float, kGrid * kGrid> grey{};
     for (std::size_t i = 0; i < grid.size(); ++i) {
         grey[i] = 0.299F * grid[i].r + 0.587F * grid[i].g + 0.114F * grid[i].b;
@@ -123,12 +134,12 @@ void edgeHistogram(const std::vector<Rgb>& grid, float* out) {
         }
     }
     for (std::size_t i = 0; i < kEdgeLength; ++i) {
-        out[i] = std::sqrt(static_cast<float>(counts[i]) / blocksPerRegion) * kEdgeWeight * kScale;
+        out[i] = std::sqrt(static_cast<float>(counts[i]) / blocksPerRegion) * weight;
     }
 }
 
-void colourHistogram(const std::vector<Rgb>& grid, float* out) {
-    std::array<int, kColourLength> counts{};
+void colourHistogram(const std::vector<Rgb>& grid, float weight, float* out) {
+    std::array<float, kColourLength> counts{};
     for (const Rgb& c : grid) {
         const float mx = std::max({c.r, c.g, c.b});
         const float mn = std::min({c.r, c.g, c.b});
@@ -145,27 +156,84 @@ void colourHistogram(const std::vector<Rgb>& grid, float* out) {
         }
         const float sat = mx > 0 ? delta / mx : 0;
         const float val = mx / 255.0F;
-        const int h = std::min(kHueBins - 1, static_cast<int>(hue / 360.0F * kHueBins));
-        const int s = std::min(kSatBins - 1, static_cast<int>(sat * kSatBins));
-        const int v = std::min(kValBins - 1, static_cast<int>(val * kValBins));
-        ++counts[static_cast<std::size_t>((h * kSatBins + s) * kValBins + v)];
+        // Soft binning: each pixel is shared between the two nearest bins of
+        // every axis (hue wraps around), so a small shift of exposure or white
+        // balance moves mass gradually instead of flipping whole bins.
+        const float ph = hue / 360.0F * kHueBins - 0.5F;
+        const float ps = std::clamp(sat * kSatBins - 0.5F, 0.0F, kSatBins - 1.0F);
+        const float pv = std::clamp(val * kValBins - 0.5F, 0.0F, kValBins - 1.0F);
+        const int h0 = static_cast<int>(std::floor(ph));
+        const int s0 = std::min(kSatBins - 2, static_cast<int>(ps));
+        const int v0 = std::min(kValBins - 2, static_cast<int>(pv));
+        const float fh = ph - static_cast<float>(h0), fs = ps - static_cast<float>(s0),
+                    fv = pv - static_cast<float>(v0);
+        for (int dh = 0; dh < 2; ++dh) {
+            const int h = ((h0 + dh) % kHueBins + kHueBins) % kHueBins;
+            const float wh = dh ? fh : 1 - fh;
+            for (int ds = 0; ds < 2; ++ds) {
+                const float ws = wh * (ds ? fs : 1 - fs);
+                for (int dv = 0; dv < 2; ++dv) {
+                    const float w = ws * (dv ? fv : 1 - fv);
+                    counts[static_cast<std::size_t>(((h * kSatBins) + s0 + ds) * kValBins + v0 +
+                                                    dv)] += w;
+                }
+            }
+        }
     }
     const float n = static_cast<float>(grid.size());
     for (std::size_t i = 0; i < kColourLength; ++i) {
-        out[i] = std::sqrt(static_cast<float>(counts[i]) / n) * kColourWeight * kScale;
+        out[i] = std::sqrt(counts[i] / n) * weight;
+    }
+}
+
+void colourLayout(const std::vector<Rgb>& grid, float weight, float* out) {
+    constexpr int regionSide = kGrid / kRegions;
+    std::array<float, kRegions * kRegions * 3> sums{};
+    float lightSum = 0, lightSquares = 0;
+    for (int y = 0; y < kGrid; ++y) {
+        for (int x = 0; x < kGrid; ++x) {
+            const Rgb& c = grid[static_cast<std::size_t>(y) * kGrid + static_cast<std::size_t>(x)];
+            const float light = (c.r + c.g + c.b) / 3;
+            lightSum += light;
+            lightSquares += light * light;
+            const auto r =
+                static_cast<std::size_t>((y / regionSide) * kRegions + x / regionSide) * 3;
+            sums[r] += light;
+            sums[r + 1] += c.r - c.g;
+            sums[r + 2] += (c.r + c.g) / 2 - c.b;
+        }
+    }
+    const float n = static_cast<float>(kGrid * kGrid);
+    const float mean = lightSum / n;
+    const float spread = std::sqrt(std::max(0.0F, lightSquares / n - mean * mean)) + kMinSpread;
+    const float perRegion = static_cast<float>(regionSide * regionSide);
+    for (std::size_t r = 0; r < sums.size(); r += 3) {
+        out[r] = (sums[r] / perRegion - mean) / spread * weight;
+        out[r + 1] = sums[r + 1] / perRegion / 255 * weight;
+        out[r + 2] = sums[r + 2] / perRegion / 255 * weight;
     }
 }
 
 } // namespace
 
+Tuning defaultTuning() {
+    return {kEdgeWeight, kColourWeight, kLayoutWeight, kScale};
+}
+
 std::optional<std::vector<float>> make(const Picture& p) {
+    return make(p, defaultTuning());
+}
+
+std::optional<std::vector<float>> make(const Picture& p, const Tuning& tuning) {
     if (!p.isValid()) {
         return std::nullopt;
     }
     const std::vector<Rgb> grid = resample(p);
-    std::vector<float> print(kEdgeLength + kColourLength);
-    edgeHistogram(grid, print.data());
-    colourHistogram(grid, print.data() + kEdgeLength);
+    std::vector<float> print(kEdgeLength + kColourLength + kLayoutLength);
+    edgeHistogram(grid, tuning.edgeWeight * tuning.scale, print.data());
+    colourHistogram(grid, tuning.colourWeight * tuning.scale, print.data() + kEdgeLength);
+    colourLayout(grid, tuning.layoutWeight * tuning.scale,
+                 print.data() + kEdgeLength + kColourLength);
     return print;
 }
 
