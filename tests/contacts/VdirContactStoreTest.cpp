@@ -182,6 +182,37 @@ TEST(VdirContactStoreTest, MergeRewritesTheKeptFileAndRemovesTheOthers) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(VdirContactStoreTest, ContactsGoneSinceTheSearch) {
+    {
+        // The kept contact was deleted: nothing is written.
+        TempDir dir;
+        fillBook(dir.path());
+        auto store = open(dir.path());
+        std::vector<ContactRecord> records;
+        ASSERT_TRUE(ContactsService::fetchAll(*store, records).ok());
+        fs::remove(fs::path(dir.path()) / "a.vcf");
+        auto before = snapshot(dir.path());
+        records.pop_back(); // z.vcf is not part of the group
+        EXPECT_TRUE(ContactsService::MergeError::is(ContactsService::merge(*store, records)));
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    {
+        // One contact to remove is already gone: the others merge as usual.
+        TempDir dir;
+        fillBook(dir.path());
+        auto store = open(dir.path());
+        std::vector<ContactRecord> records;
+        ASSERT_TRUE(ContactsService::fetchAll(*store, records).ok());
+        fs::remove(fs::path(dir.path()) / "b.vcf");
+        records.pop_back();
+        ASSERT_TRUE(ContactsService::merge(*store, records).ok());
+        auto after = snapshot(dir.path());
+        EXPECT_EQ(after.size(), 2u);
+        EXPECT_NE(after["a.vcf"].find("c.mendes@y.org"), std::string::npos);
+        EXPECT_EQ(after["a.vcf"].find("212 555 0199"), std::string::npos);
+    }
+}
+
 TEST(VdirContactStoreTest, AFailureAtAnyStepLeavesEveryFileByteIdentical) {
     auto merged = mergedSnapshot();
     int failures = 0;
