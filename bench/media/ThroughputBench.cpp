@@ -221,6 +221,22 @@ int main(int argc, char** argv) {
                     1 / one, 1 / two);
     }
 
+    // The measuring alone, on a picture of the measuring size.
+    {
+        const auto p = decodeImage(jpeg.files.front(), kMeasureSide);
+        const int rounds = 200;
+        const auto t0 = Clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            if (!PhotoMeasure::measure(*p, true).print) {
+                return 1;
+            }
+        }
+        const double each = std::chrono::duration<double>(Clock::now() - t0).count() / rounds;
+        std::printf(
+            "\nmeasuring alone (grey 256, signature, descriptor) on a %d x %d picture: %.2f ms\n",
+            p->width, p->height, each * 1000);
+    }
+
     // The limit: libjpeg-turbo's own tool decoding at 1/8 scale.
     const double djpeg = timeDjpeg(jpeg.files, 5);
     const fs::path tiny = temp / "tiny.jpg";
@@ -228,7 +244,7 @@ int main(int argc, char** argv) {
     const double spawn = timeDjpeg({tiny}, 15);
     const double ours = timeMeasuring(jpeg, 1, 5);
     if (djpeg > 0) {
-        std::printf("\ndjpeg -scale 1/8 on the 12 MP JPEG files: %.1f ms per file (%.1f ms of it "
+        std::printf("djpeg -scale 1/8 on the 12 MP JPEG files: %.1f ms per file (%.1f ms of it "
                     "starting the "
                     "process, timed on an 8 x 8 file)\n",
                     djpeg * 1000, spawn * 1000);

@@ -41,9 +41,9 @@ constexpr int kSatBins = 4;
 constexpr int kValBins = 4;
 
 constexpr float kEdgeWeight = 1.0F;
-constexpr float kColourWeight = 1.25F;
+constexpr float kColourWeight = 1.375F;
 constexpr float kLayoutWeight = 0.5F;
-constexpr float kScale = 0.35F;
+constexpr float kScale = 0.342F;
 
 static_assert(kEdgeLength == kRegions * kRegions * kEdgeKinds);
 static_assert(kColourLength == kHueBins * kSatBins * kValBins);

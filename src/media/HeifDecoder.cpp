@@ -9,6 +9,7 @@
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quillaby::detail {
@@ -37,6 +38,9 @@ using Context = std::unique_ptr<heif_context, ContextDeleter>;
 using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
 
 Context newContext() {
+    // libheif's one-time set-up (decoder plugins) is not meant to race.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { heif_init(nullptr); });
     Context ctx(heif_context_alloc());
     if (ctx) {
         heif_context_set_maximum_image_size_limit(ctx.get(), kMaxHeifSide);
