@@ -335,15 +335,14 @@ std::string key(const VCard& card, List field, std::size_t index) {
         return ContactsService::addressKey(a);
     }
     case List::urls:
-        return lowerText(VCardCodec::valueText(p));
+        return lowerText(VCardCodec::text(p));
     case List::dates:
         return labelOf(card, p) + "|" + dateKey(VCardCodec::text(p));
     case List::socialProfiles: {
         auto service = paramOrType(p, VCard::sameName(p.name, "SOCIALPROFILE") ? "SERVICE-TYPE"
                                                                                : "X-SERVICE-TYPE");
         auto user = p.param("X-USER").value_or(p.param("USERNAME").value_or(""));
-        return lowerText(service) + "|" + lowerText(user) + "|" +
-               lowerText(VCardCodec::valueText(p));
+        return lowerText(service) + "|" + lowerText(user) + "|" + lowerText(VCardCodec::text(p));
     }
     case List::instantMessages: {
         auto v = VCardCodec::text(p);

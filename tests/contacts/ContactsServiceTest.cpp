@@ -313,10 +313,10 @@ TEST(ContactsServiceTest, MergeNeverReplacesWhatTheKeptContactHas) {
     book.add("1",
              card({"VERSION:3.0", "N:Ashby;Tom;;;", "BDAY:1970-01-01", "TEL:111 1111",
                    "TEL:222 2222", "ADR;TYPE=home:;;12 Rua Augusta;Lisboa;Lisboa;1100-048;Portugal",
-                   "X-ABRELATEDNAMES;TYPE=spouse:Zoë Ashby"}));
+                   "X-ABRELATEDNAMES;TYPE=spouse:Zoë Ashby", "URL:http\\://a.example/X"}));
     book.add("2", card({"VERSION:3.0", "N:Ashby;Thomas;;;", "BDAY:1980-04-15", "EMAIL:New@X.org",
                         "ADR;TYPE=work:;;Rua Augusta\\, 12;LISBOA;Other;1100 048;portugal",
-                        "X-ABRELATEDNAMES;TYPE=spouse:ZOE ashby"}));
+                        "X-ABRELATEDNAMES;TYPE=spouse:ZOE ashby", "URL:HTTP://A.example/x"}));
     book.add("3", card({"VERSION:3.0", "N:Ashby;T;;;", "EMAIL:new@x.org "}));
     ASSERT_TRUE(ContactsService::merge(*book.store, book.records()).ok());
     const auto& merged = book.get("1");
@@ -324,6 +324,7 @@ TEST(ContactsServiceTest, MergeNeverReplacesWhatTheKeptContactHas) {
     EXPECT_EQ(VCardCodec::text(merged.properties[merged.find("BDAY")]), "1970-01-01");
     EXPECT_EQ(VCardMapping::items(merged, List::postalAddresses).size(), 1u);
     EXPECT_EQ(VCardMapping::items(merged, List::relations).size(), 1u);
+    EXPECT_EQ(VCardMapping::items(merged, List::urls).size(), 1u);
     auto emails = VCardMapping::items(merged, List::emails);
     ASSERT_EQ(emails.size(), 1u);
     EXPECT_EQ(VCardMapping::value(merged, emails[0]), "New@X.org"); // from the first in store order
