@@ -1,5 +1,6 @@
 #include "contacts/AddressBookAccess.hpp"
 
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,45 +29,52 @@ class SettingsAddressBookAccess final : public AddressBookAccess {
 public:
     SettingsAddressBookAccess(SettingsStore& settings, AddressBookChooser& chooser,
                               AddressBookDiscovery::Places places)
-        : settings_(settings), chooser_(chooser), places_(std::move(places)) {}
+        : settings_(settings), chooser_(chooser), places_(std::move(places)) {
+        answer_ = settings_.text(kAnswerKey);
+        path_ = settings_.text(kBookKey).value_or("");
+    }
 
     Authorization authorization() const override {
-        auto answer = settings_.text(kAnswerKey);
-        if (!answer) {
+        std::lock_guard lock(mutex_);
+        if (!answer_) {
             return Authorization::notDetermined;
         }
-        if (*answer != kAllowed) {
+        if (*answer_ != kAllowed) {
             return Authorization::denied;
         }
-        return book() ? Authorization::authorized : Authorization::denied;
+        return kindOf(path_) ? Authorization::authorized : Authorization::denied;
     }
 
     void request(std::function<void(Status, bool)> done) override {
         auto offered = AddressBookDiscovery::discover(places_);
         chooser_.choose(offered, [this, done = std::move(done)](AddressBookChooser::Answer answer) {
-            if (!answer.allowed) {
-                settings_.setText(kAnswerKey, kRefused);
-                done(Status::okStatus(), false);
-                return;
+            {
+                std::lock_guard lock(mutex_);
+                answer_ = answer.allowed ? kAllowed : kRefused;
+                if (answer.allowed) {
+                    path_ = answer.path;
+                }
             }
-            settings_.setText(kBookKey, answer.path);
-            settings_.setText(kAnswerKey, kAllowed);
-            done(Status::okStatus(), true);
+            if (answer.allowed) {
+                settings_.setText(kBookKey, answer.path);
+            }
+            settings_.setText(kAnswerKey, answer.allowed ? kAllowed : kRefused);
+            done(Status::okStatus(), answer.allowed);
         });
     }
 
     std::optional<AddressBookLocation> book() const override {
-        auto path = settings_.text(kBookKey);
-        if (!path || settings_.text(kAnswerKey) != std::optional<std::string>(kAllowed)) {
+        std::lock_guard lock(mutex_);
+        if (answer_ != std::optional<std::string>(kAllowed)) {
             return std::nullopt;
         }
-        auto kind = kindOf(*path);
+        auto kind = kindOf(path_);
         if (!kind) {
             return std::nullopt;
         }
-        auto slash = path->find_last_of('/');
+        auto slash = path_.find_last_of('/');
         return AddressBookLocation{
-            *kind, *path, slash == std::string::npos ? *path : path->substr(slash + 1), "chosen"};
+            *kind, path_, slash == std::string::npos ? path_ : path_.substr(slash + 1), "chosen"};
     }
 
     Status open(std::unique_ptr<ContactStore>& out) override {
@@ -84,6 +92,11 @@ private:
     SettingsStore& settings_;
     AddressBookChooser& chooser_;
     AddressBookDiscovery::Places places_;
+    // The answer and the book as stored, kept here so that open() on a
+    // worker thread never touches the settings store.
+    mutable std::mutex mutex_;
+    std::optional<std::string> answer_;
+    std::string path_;
 };
 
 class InMemoryAddressBookAccess final : public AddressBookAccess {

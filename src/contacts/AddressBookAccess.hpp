@@ -5,8 +5,10 @@
 // unreadable, authorized otherwise. The answer and the book are kept in the
 // SettingsStore under kAnswerKey and kBookKey.
 //
-// Used from one thread (the main thread in the app). open() is cheap and
-// may be called from any thread once access is settled.
+// request() belongs to one thread (the main thread in the app), as does the
+// chooser it calls. authorization(), book() and open() may be called from
+// any thread: the settings are read once at creation and written only by
+// request(). open() is cheap; make a new handle per operation.
 #pragma once
 
 #include "contacts/AddressBookChooser.hpp"
