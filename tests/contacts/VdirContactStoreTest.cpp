@@ -182,6 +182,20 @@ TEST(VdirContactStoreTest, MergeRewritesTheKeptFileAndRemovesTheOthers) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(VdirContactStoreTest, AFileHoldingSeveralCardsIsNeverDeleted) {
+    TempDir dir;
+    fillBook(dir.path());
+    writeFile(fs::path(dir.path()) / "b.vcf",
+              vcard("b-2", "N:Mendes;Clara;;;\r\nFN:Clara Mendes\r\n") +
+                  vcard("b-3", "N:Someone;Else;;;\r\nFN:Else Someone\r\n"));
+    auto before = snapshot(dir.path());
+    auto store = open(dir.path());
+    std::vector<ContactStore::Contact> kept;
+    ASSERT_TRUE(store->read({"a.vcf"}, kept).ok());
+    EXPECT_EQ(store->save(kept[0], {"b.vcf"}).code(), Status::Code::invalid);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 TEST(VdirContactStoreTest, ContactsGoneSinceTheSearch) {
     {
         // The kept contact was deleted: nothing is written.
