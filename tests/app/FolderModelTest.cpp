@@ -1,0 +1,295 @@
+// FolderModel: the folder list, the search on its worker thread (phases,
+// progress, stop), the results and selections it publishes, and the Trash.
+#include "app/FolderModel.hpp"
+
+#include "app/InMemoryFolderChooser.hpp"
+#include "library/InMemoryTrashCan.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillaby;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path write(const fs::path& p, const std::string& contents) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << contents;
+    return p;
+}
+
+std::string pattern(std::size_t n, int seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed) * 7919) >> 3);
+    }
+    return s;
+}
+
+struct Fixture {
+    std::shared_ptr<InMemoryTrashCan> trash = std::make_shared<InMemoryTrashCan>();
+    std::shared_ptr<InMemoryFolderChooser> chooser = std::make_shared<InMemoryFolderChooser>();
+    FolderModel model{trash, chooser};
+
+    bool searchFinished() {
+        return QTest::qWaitFor([&] { return !model.running(); }, 60000);
+    }
+};
+
+} // namespace
+
+class FolderModelTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    fs::path root() const { return fs::path(dir_.path().toStdString()); }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(dir_.isValid());
+    }
+
+    void texts_data() {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comparing")
+            << FolderModel::comparingPhase(1234) << QStringLiteral("Comparing 1,234 files…");
+        QTest::newRow("looking") << FolderModel::lookingAtPhase(20000)
+                                 << QStringLiteral("Looking at 20,000 images…");
+        QTest::newRow("too many")
+            << FolderModel::tooManyImagesMessage()
+            << QStringLiteral("More than 20,000 images: similar images were not checked. Choose "
+                              "fewer folders to include them.");
+        QTest::newRow("trashed 1")
+            << FolderModel::filesTrashedMessage(1)
+            << QStringLiteral(
+                   "1 file was moved to the Trash. You can put them back from the Trash.");
+        QTest::newRow("trashed 1234")
+            << FolderModel::filesTrashedMessage(1234)
+            << QStringLiteral(
+                   "1234 files were moved to the Trash. You can put them back from the Trash.");
+        QTest::newRow("failed 1") << FolderModel::trashFailuresMessage(1)
+                                  << QStringLiteral("1 file could not be moved to the Trash (they "
+                                                    "may be locked or read-only).");
+        QTest::newRow("failed 3") << FolderModel::trashFailuresMessage(3)
+                                  << QStringLiteral("3 files could not be moved to the Trash (they "
+                                                    "may be locked or read-only).");
+    }
+    void texts() {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void groupingFollowsTheLocale() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(FolderModel::comparingPhase(1234567),
+                 QStringLiteral("Comparing 1.234.567 files…"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void setterEmitsOnlyOnChange() {
+        Fixture f;
+        QSignalSpy spy(&f.model, &FolderModel::includeSimilarChanged);
+        QVERIFY(f.model.includeSimilar());
+        f.model.setIncludeSimilar(true);
+        QCOMPARE(spy.count(), 0);
+        f.model.setIncludeSimilar(false);
+        f.model.setIncludeSimilar(false);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!f.model.includeSimilar());
+    }
+
+    void chooseAddsNewFoldersInOrderAndRemoveKeepsResults() {
+        Fixture f;
+        QSignalSpy spy(&f.model, &FolderModel::foldersChanged);
+        f.chooser->queue(std::vector<fs::path>{"/data/a", "/data/b", "/data/a/"});
+        f.chooser->queue(std::nullopt); // cancelled
+        f.chooser->queue(std::vector<fs::path>{"/data/b", "/data/c"});
+        f.model.choose();
+        QCOMPARE(f.model.folders(), (QStringList{"/data/a", "/data/b"}));
+        f.model.choose();
+        QCOMPARE(f.model.folders(), (QStringList{"/data/a", "/data/b"}));
+        f.model.choose();
+        QCOMPARE(f.model.folders(), (QStringList{"/data/a", "/data/b", "/data/c"}));
+        QCOMPARE(spy.count(), 3); // a, b; nothing; c
+
+        const FolderChooser::Request asked{FolderModel::kChoosePrompt, FolderModel::kChooseMessage,
+                                           true, true};
+        QCOMPARE(f.chooser->requests().size(), std::size_t(3));
+        QVERIFY(f.chooser->requests()[0] == asked);
+        QCOMPARE(asked.message, QStringLiteral("Choose the folders to look through. Files are only "
+                                               "read; nothing changes until you move files to the "
+                                               "Trash."));
+
+        f.model.remove(QStringLiteral("/data/b"));
+        QCOMPARE(f.model.folders(), (QStringList{"/data/a", "/data/c"}));
+        f.model.remove(QStringLiteral("/data/missing"));
+        QCOMPARE(spy.count(), 4);
+    }
+
+    void scanWithoutFoldersDoesNothing() {
+        Fixture f;
+        QSignalSpy spy(&f.model, &FolderModel::runningChanged);
+        f.model.scan(0.5f);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(!f.model.running());
+        QVERIFY(!f.model.hasDuplicates());
+    }
+
+    void searchShowsPhasesAndPublishesResults() {
+        const fs::path tree = root() / "search";
+        const auto data = pattern(100'000, 1);
+        const auto a = write(tree / "a.bin", data);
+        const auto b = write(tree / "sub/b.bin", data);
+        for (int i = 0; i < 1001 - 2; ++i) {
+            write(tree / "many" / ("f" + std::to_string(i)), "x" + std::to_string(i));
+        }
+
+        Fixture f;
+        f.model.setIncludeSimilar(false);
+        f.model.add(tree);
+        QStringList phases;
+        connect(&f.model, &FolderModel::phaseChanged, [&] { phases << f.model.phase(); });
+        QSignalSpy running(&f.model, &FolderModel::runningChanged);
+        QSignalSpy done(&f.model, &FolderModel::doneChanged);
+
+        f.model.scan(0.5f);
+        QVERIFY(f.model.running());
+        QCOMPARE(f.model.phase(), FolderModel::kListingPhase);
+        f.model.scan(0.5f); // refused while running
+        QCOMPARE(running.count(), 1);
+
+        QVERIFY(f.searchFinished());
+        QCOMPARE(running.count(), 2);
+        QCOMPARE(phases, (QStringList{"Listing files…", "Comparing 1,001 files…", ""}));
+        QCOMPARE(f.model.filesChecked(), qint64(1001));
+        QVERIFY(!f.model.hasMessage());
+        QVERIFY(done.count() > 0);
+        QCOMPARE(f.model.done(), f.model.total()); // progress ended at (total, total)
+
+        QVERIFY(f.model.hasDuplicates());
+        QCOMPARE(f.model.duplicateGroupCount(), 1);
+        const auto& group = f.model.duplicates()->groups[0];
+        QCOMPARE(group.items.size(), std::size_t(2));
+        QCOMPARE(group.id, "f-" + *group.keep.begin());
+        QVERIFY(group.keep.size() == 1);
+        QVERIFY(f.model.dupSelection().marked.size() == 1);
+        QVERIFY(!f.model.dupSelection().marked.contains(*group.keep.begin()));
+        // Without the similar search the similar result is empty, not absent.
+        QVERIFY(f.model.hasSimilar());
+        QCOMPARE(f.model.similarGroupCount(), 0);
+        (void)a, (void)b;
+    }
+
+    void stopEndsWithResultsSoFar() {
+        const fs::path tree = root() / "stop";
+        for (int i = 0; i < 300; ++i) {
+            write(tree / ("f" + std::to_string(i)), pattern(2000, i % 3));
+        }
+        Fixture f;
+        f.model.add(tree);
+        f.model.scan(0.5f);
+        f.model.stop();
+        QVERIFY(f.searchFinished());
+        QCOMPARE(f.model.message(), FolderModel::kStoppedMessage);
+        QVERIFY(f.model.hasDuplicates());
+        QVERIFY(f.model.hasSimilar());
+        QVERIFY(f.model.phase().isEmpty());
+        QVERIFY(f.model.filesChecked() < 300);
+    }
+
+    void tooManyImagesKeepsExactResultsAndSaysWhy() {
+        const fs::path tree = root() / "images";
+        fs::create_directories(tree);
+        // Empty image files: counted as images, never decoded.
+        for (int i = 0; i < 20001; ++i) {
+            std::ofstream(tree / ("i" + std::to_string(i) + ".png"));
+        }
+        write(tree / "c1.bin", "same");
+        write(tree / "c2.bin", "same");
+        Fixture f;
+        f.model.add(tree);
+        f.model.scan(0.5f);
+        QVERIFY(f.searchFinished());
+        QCOMPARE(f.model.message(), FolderModel::tooManyImagesMessage());
+        QCOMPARE(f.model.duplicateGroupCount(), 1);
+        QCOMPARE(f.model.similarGroupCount(), 0);
+    }
+
+    void trashCountsMovedGoneAndFailedFiles() {
+        const fs::path tree = root() / "trash";
+        std::vector<fs::path> copies;
+        for (int i = 0; i < 4; ++i) {
+            copies.push_back(write(tree / ("copy" + std::to_string(i)), pattern(5000, 9)));
+        }
+        const auto single1 = write(tree / "pair1", pattern(7000, 3));
+        const auto single2 = write(tree / "pair2", pattern(7000, 3));
+        Fixture f;
+        f.model.setIncludeSimilar(false);
+        f.model.add(tree);
+        f.model.scan(0.5f);
+        QVERIFY(f.searchFinished());
+        QCOMPARE(f.model.duplicateGroupCount(), 2);
+        const std::string kept = *f.model.duplicates()->groups[0].keep.begin();
+        std::vector<std::string> others;
+        for (const auto& c : copies) {
+            if (c.native() != kept) {
+                others.push_back(c.native());
+            }
+        }
+        QCOMPARE(others.size(), std::size_t(3));
+
+        // Two succeed: the plural text; both leave results and selections.
+        auto removed = f.model.trash({others[0], others[1]});
+        QCOMPARE(removed, (std::set<std::string>{others[0], others[1]}));
+        QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(2));
+        QVERIFY(!f.model.dupSelection().marked.contains(others[0]));
+        QCOMPARE(f.model.duplicates()->group(others[0]), nullptr);
+        QCOMPARE(f.model.duplicates()->groups[0].items.size(), std::size_t(2));
+
+        // One locked file fails; one that is gone from disk counts as moved.
+        f.trash->failOn(single1, Status::denied("locked"));
+        f.trash->failOn(others[2], Status::ioError("gone"));
+        fs::remove(others[2]);
+        removed = f.model.trash({single1.native(), others[2], kept});
+        QCOMPARE(removed, (std::set<std::string>{others[2], kept}));
+        QCOMPARE(f.model.message(), FolderModel::trashFailuresMessage(1));
+        // The copies' group fell below two members and went.
+        QCOMPARE(f.model.duplicateGroupCount(), 1);
+        QCOMPARE(f.model.duplicates()->groups[0].items.size(), std::size_t(2));
+
+        removed = f.model.trash({single2.native()});
+        QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(1));
+        QCOMPARE(f.model.duplicateGroupCount(), 0);
+
+        // Refused during a search: nothing changes.
+        f.model.scan(0.5f);
+        const auto before = f.model.message();
+        QVERIFY(f.model.trash({single1.native()}).empty());
+        QCOMPARE(f.model.message(), before);
+        QVERIFY(f.searchFinished());
+    }
+
+    void destroyingTheModelStopsTheSearch() {
+        const fs::path tree = root() / "destroy";
+        for (int i = 0; i < 200; ++i) {
+            write(tree / ("f" + std::to_string(i)), pattern(50'000, i % 2));
+        }
+        auto f = std::make_unique<Fixture>();
+        f->model.add(tree);
+        f->model.scan(0.5f);
+        QVERIFY(f->model.running());
+        f.reset(); // joins the worker; queued calls to the dead model are dropped
+        QCoreApplication::processEvents();
+    }
+};
+
+QTEST_GUILESS_MAIN(FolderModelTest)
+#include "FolderModelTest.moc"
