@@ -84,7 +84,9 @@ fs::path mountTop(const fs::path& path) {
 
 bool makePrivateDirectories(const fs::path& dir) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (fs::create_directories(dir, ec)) {
+        ::chmod(dir.c_str(), 0700); // the Trash is private to its user
+    }
     struct stat st {};
     return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }

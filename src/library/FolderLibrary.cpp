@@ -143,6 +143,7 @@ LibraryAuthorization FolderLibrary::ask() {
             }
             limited_ = false;
             assets_.clear();
+            companions_.clear();
             settings_.setText(kRootKey, IdentifierText::escape(root_.string()));
         }
         settings_.setText(kAnswerKey, answer.allowed ? kAllowed : kDenied);
@@ -192,6 +193,7 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
     if (status != LibraryAuthorization::authorized && status != LibraryAuthorization::limited) {
         std::lock_guard lock(stateMutex_);
         assets_.clear();
+        companions_.clear();
         return {};
     }
     const fs::path base = root();
@@ -277,12 +279,16 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
 
     auto assets = AssetGrouping::group(present);
     std::map<std::string, Known> byId;
+    std::set<std::string> companions;
     std::vector<AssetProperties> out;
     out.reserve(assets.size());
     for (auto& asset : assets) {
         Known k;
         for (std::size_t r = 0; r < asset.resources.size(); ++r) {
             k.files.push_back(present[asset.resources[r]]);
+            if (r > 0) {
+                companions.insert(k.files.back().relative);
+            }
             if (asset.video == asset.resources[r]) {
                 k.video = r;
             }
@@ -295,6 +301,7 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
         std::lock_guard lock(stateMutex_);
         limited_ = listing.unreadableFolders > 0;
         assets_ = std::move(byId);
+        companions_ = std::move(companions);
     }
     if (progress) {
         progress(files.size());
@@ -342,6 +349,9 @@ std::optional<FolderLibrary::Known> FolderLibrary::known(const std::string& id) 
             lock.lock();
             assets_.erase(id);
             return std::nullopt;
+        }
+        if (companions_.count(id) != 0) {
+            return std::nullopt; // part of another asset, not an asset of its own
         }
     }
     if (authorizationStatus() == LibraryAuthorization::denied ||

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace quillaby {
 
@@ -106,6 +107,7 @@ private:
     std::optional<bool> allowed_;
     bool limited_ = false;
     std::map<std::string, Known> assets_;
+    std::set<std::string> companions_; // videos and sidecars that belong to an asset
 
     std::mutex operationMutex_; // one listing or deletion at a time
 };

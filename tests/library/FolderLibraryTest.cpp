@@ -226,6 +226,9 @@ TEST_F(FolderLibraryTest, LivePhotosSidecarsAndSizes) {
                   c.video ? std::optional((root / *c.video).string()) : std::nullopt)
             << c.id;
     }
+    // A resource of an asset is not an asset of its own.
+    EXPECT_TRUE(library->fetch({"IMG_0001.MOV", "IMG_0001.AAE", "other name.MOV"}).empty());
+    EXPECT_TRUE(library->resources("IMG_0001.MOV").empty());
 }
 
 TEST_F(FolderLibraryTest, PhoneHeicPhotos) {
