@@ -19,11 +19,38 @@ CategoryListModel::CategoryListModel(QObject* parent) : QAbstractListModel(paren
     setResults(std::nullopt);
 }
 
+void CategoryListModel::setAppModel(AppModel* model) {
+    if (model == appModel_)
+        return;
+    disconnect(connection_);
+    appModel_ = model;
+    if (model)
+        connection_ = connect(model, &AppModel::resultsChanged, this, &CategoryListModel::follow);
+    follow();
+    emit appModelChanged();
+}
+
+void CategoryListModel::follow() {
+    if (appModel_)
+        setResults(appModel_->results());
+    else
+        setResults(std::nullopt);
+}
+
 void CategoryListModel::setResults(const std::optional<ScanResults>& results) {
     std::vector<Row> rows;
     rows.reserve(kAllCategories.size());
     for (const Category c : kAllCategories) {
-        const CategoryResult result = results ? results->result(c) : CategoryResult::empty(c);
+        // Look the result up in place: copying every category's items on
+        // each change would cost more than the rows themselves.
+        const CategoryResult none = CategoryResult::empty(c);
+        const CategoryResult* stored = nullptr;
+        if (results) {
+            const auto it = results->categories.find(c);
+            if (it != results->categories.end())
+                stored = &it->second;
+        }
+        const CategoryResult& result = stored ? *stored : none;
         Row row;
         row.count = results ? size(result) : 0;
         row.empty = result.isEmpty();

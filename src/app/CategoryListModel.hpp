@@ -4,12 +4,14 @@
 // copies nothing but the texts it shows, so it may outlive the results.
 #pragma once
 
+#include "app/AppModel.hpp"
 #include "core/CategoryResult.hpp"
 #include "core/ScanResults.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
@@ -19,6 +21,8 @@ namespace quillaby {
 class CategoryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    // The model whose results the rows follow; null shows no results.
+    Q_PROPERTY(quillaby::AppModel* appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
     Q_PROPERTY(bool resultsPresent READ resultsPresent NOTIFY resultsChanged)
     // What the suggestions of the results would free (0 without results).
     Q_PROPERTY(double suggestedBytes READ suggestedBytes NOTIFY resultsChanged)
@@ -40,6 +44,9 @@ public:
     };
 
     explicit CategoryListModel(QObject* parent = nullptr);
+
+    AppModel* appModel() const { return appModel_; }
+    void setAppModel(AppModel* model);
 
     // Shows these results; nullopt shows every category without results.
     void setResults(const std::optional<ScanResults>& results);
@@ -66,6 +73,7 @@ public:
 
 signals:
     void resultsChanged();
+    void appModelChanged();
 
 private:
     struct Row {
@@ -75,6 +83,10 @@ private:
         QString amount;
         std::int64_t bytes = 0;
     };
+    void follow();
+
+    QPointer<AppModel> appModel_;
+    QMetaObject::Connection connection_;
     std::vector<Row> rows_;
     bool present_ = false;
     std::int64_t suggestedBytes_ = 0;

@@ -1,0 +1,151 @@
+// Time from the start of the program to the window's first frame, with a scan
+// cache of many records (default 100,000) that the photo model reads at start.
+// Runs itself as a child process per round so every round pays the whole
+// start: process, Qt, cache, QML. Prints figures; never fails.
+//
+//   quillaby_startup_bench [records] [rounds]
+//
+// The child: the same steps as the application (model over the cache, the
+// window through QuillabyApp) under the offscreen platform, over an in-memory
+// library so that nothing of the user's is touched.
+#include "app/AppModel.hpp"
+#include "app/QmlAccessPrompt.hpp"
+#include "app/QmlConfirmPrompt.hpp"
+#include "app/QuillabyApp.hpp"
+#include "library/InMemoryLibrary.hpp"
+#include "library/ScanCache.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Quillaby_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillaby_UiPlugin)
+
+using namespace quillaby;
+
+namespace {
+
+const auto kProgramStart = std::chrono::steady_clock::now();
+
+double msSinceStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                     kProgramStart)
+        .count();
+}
+
+// A cache file like a finished scan of `count` photos: sizes, measures,
+// signatures and a near pair for every tenth photo.
+bool writeCache(const std::string& path, int count) {
+    ScanCache::Records records;
+    records.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        AssetRecord r;
+        r.mod = 1.6e9 + i;
+        r.bytes = 2'000'000 + i;
+        r.sharp = 100 + i % 50;
+        r.contrast = 40 + i % 20;
+        std::vector<std::uint8_t> sig(256);
+        for (std::size_t b = 0; b < sig.size(); ++b)
+            sig[b] = std::uint8_t((i * 31 + int(b) * 7) & 0xff);
+        r.sig = std::move(sig);
+        if (i % 10 == 9)
+            r.near = std::unordered_map<std::string, float>{
+                {"IMG_" + std::to_string(i - 1) + ".jpg", 0.3f}};
+        records.emplace("IMG_" + std::to_string(i) + ".jpg", std::move(r));
+    }
+    const auto text = ScanCache::File::encode(true, now(), records);
+    if (!text)
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out << *text;
+    return bool(out);
+}
+
+int child(int argc, char* argv[], const std::string& cachePath) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    const double qtReady = msSinceStart();
+    QmlAccessPrompt accessPrompt;
+    QmlConfirmPrompt confirmPrompt;
+    InMemoryLibrary library;
+    auto settings = newInMemorySettingsStore();
+    AppModel model(std::make_unique<ScanCache>(cachePath), library, *settings);
+    const double modelReady = msSinceStart();
+    QuillabyApp::Models models;
+    models.app = &model;
+    models.accessPrompt = &accessPrompt;
+    models.confirmPrompt = &confirmPrompt;
+    QuillabyApp window(models);
+    double firstFrame = -1;
+    if (!window.load()) {
+        std::fprintf(stderr, "window failed: %s\n", qPrintable(window.error()));
+        return 1;
+    }
+    QObject::connect(window.window(), &QQuickWindow::frameSwapped, &app, [&] {
+        if (firstFrame < 0) {
+            firstFrame = msSinceStart();
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        }
+    });
+    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    app.exec();
+    std::printf("%.1f %.1f %.1f %zu\n", qtReady, modelReady, firstFrame,
+                model.cache().records().size());
+    return firstFrame < 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::string(argv[1]) == "--child")
+        return child(1, argv, argv[2]);
+
+    const int records = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::string cachePath = dir.filePath(QStringLiteral("scan-cache.json")).toStdString();
+    if (!writeCache(cachePath, records)) {
+        std::fprintf(stderr, "could not write the cache\n");
+        return 1;
+    }
+    std::printf("cache: %d records, %.1f MB\n", records,
+                double(QFileInfo(QString::fromStdString(cachePath)).size()) / 1e6);
+    std::printf("round  wall ms  (in child: Qt ready, model ready, first frame)\n");
+    std::vector<double> walls;
+    for (int r = 0; r < rounds; ++r) {
+        QProcess proc;
+        QElapsedTimer timer;
+        timer.start();
+        proc.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--child"), QString::fromStdString(cachePath)});
+        proc.waitForFinished(30000);
+        const double wall = double(timer.nsecsElapsed()) / 1e6;
+        const QString out = QString::fromLocal8Bit(proc.readAllStandardOutput()).trimmed();
+        if (proc.exitCode() != 0 || out.isEmpty()) {
+            std::printf("%5d  failed: %s\n", r + 1,
+                        qPrintable(QString::fromLocal8Bit(proc.readAllStandardError())));
+            continue;
+        }
+        walls.push_back(wall);
+        std::printf("%5d  %7.1f  (%s; records loaded last)\n", r + 1, wall, qPrintable(out));
+    }
+    if (!walls.empty()) {
+        std::sort(walls.begin(), walls.end());
+        std::printf("median wall time to first frame (process start included, exit excluded "
+                    "roughly): %.1f ms\n",
+                    walls[walls.size() / 2]);
+    }
+    return 0;
+}

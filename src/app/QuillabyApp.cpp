@@ -1,0 +1,63 @@
+#include "app/QuillabyApp.hpp"
+
+#include "app/AppModel.hpp"
+#include "app/ContactsModel.hpp"
+#include "app/QmlAccessPrompt.hpp"
+#include "app/QmlConfirmPrompt.hpp"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+
+namespace quillaby {
+
+QuillabyApp::QuillabyApp(Models models, QObject* parent) : QObject(parent), models_(models) {
+    // With RESOURCE_PREFIX / the static QML modules sit at the resource root.
+    engine_.addImportPath(QStringLiteral(":/"));
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    activated();
+            });
+}
+
+QuillabyApp::~QuillabyApp() {
+    delete root_;
+}
+
+bool QuillabyApp::load() {
+    // The module's own resource path (Qt 6.4 cannot create a component by module and type name).
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Quillaby/Ui/AppWindow.qml")));
+    if (component.isError()) {
+        error_ = component.errorString();
+        return false;
+    }
+    const QVariantMap properties{
+        {QStringLiteral("appModel"), QVariant::fromValue(models_.app)},
+        {QStringLiteral("contactsModel"),
+         QVariant::fromValue(static_cast<QObject*>(models_.contacts))},
+        {QStringLiteral("folderModel"), QVariant::fromValue(models_.folders)},
+        {QStringLiteral("accessPrompt"), QVariant::fromValue(models_.accessPrompt)},
+        {QStringLiteral("confirmPrompt"), QVariant::fromValue(models_.confirmPrompt)},
+    };
+    root_ = component.createWithInitialProperties(properties);
+    if (!root_) {
+        error_ = component.errorString();
+        return false;
+    }
+    window_ = qobject_cast<QQuickWindow*>(root_);
+    if (!window_) {
+        error_ = QStringLiteral("The window's root is not a window");
+        return false;
+    }
+    window_->show();
+    return true;
+}
+
+void QuillabyApp::activated() {
+    if (models_.app)
+        models_.app->refreshAccess();
+    if (models_.contacts)
+        models_.contacts->refreshAccess();
+}
+
+} // namespace quillaby

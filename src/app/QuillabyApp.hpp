@@ -1,0 +1,58 @@
+// QuillabyApp: the application entry's window. Given the shared models and
+// the window's prompts, it loads the QML window with them as its required
+// properties and refreshes both authorisations each time the application
+// becomes active. A GUI-thread object; the models and prompts must outlive
+// it. The application and the UI tests use it alike, with real or in-memory
+// services behind the models.
+#pragma once
+
+#include <QObject>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QString>
+
+namespace quillaby {
+
+class AppModel;
+class ContactsModel;
+class QmlAccessPrompt;
+class QmlConfirmPrompt;
+
+class QuillabyApp : public QObject {
+    Q_OBJECT
+
+public:
+    struct Models {
+        AppModel* app = nullptr;
+        ContactsModel* contacts = nullptr; // may be null: its screen then has no model
+        QObject* folders = nullptr;        // may be null
+        QmlAccessPrompt* accessPrompt = nullptr;
+        QmlConfirmPrompt* confirmPrompt = nullptr;
+    };
+
+    explicit QuillabyApp(Models models, QObject* parent = nullptr);
+    // Destroys the window before its engine.
+    ~QuillabyApp() override;
+    QuillabyApp(const QuillabyApp&) = delete;
+    QuillabyApp& operator=(const QuillabyApp&) = delete;
+
+    // Loads the window (shown at once). False, with the reason in error(),
+    // when the QML cannot be loaded.
+    bool load();
+    QQuickWindow* window() const { return window_; }
+    QQmlApplicationEngine& engine() { return engine_; }
+    QString error() const { return error_; }
+
+    // What the window does when the application becomes active: re-reads
+    // the photo and address-book authorisations without prompting.
+    void activated();
+
+private:
+    Models models_;
+    QQmlApplicationEngine engine_;
+    QObject* root_ = nullptr;
+    QQuickWindow* window_ = nullptr;
+    QString error_;
+};
+
+} // namespace quillaby

@@ -1,0 +1,55 @@
+// The application: the real services behind the shared models, and the window.
+#include "app/AppModel.hpp"
+#include "app/QmlAccessPrompt.hpp"
+#include "app/QmlConfirmPrompt.hpp"
+#include "app/QtSettingsStore.hpp"
+#include "app/QuillabyApp.hpp"
+#include "app/Support.hpp"
+#include "library/FolderLibrary.hpp"
+#include "library/ScanCache.hpp"
+#include "library/TrashCan.hpp"
+
+#include <cstdio>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quillaby_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillaby_UiPlugin)
+
+int main(int argc, char* argv[]) {
+    using namespace quillaby;
+
+    QGuiApplication application(argc, argv);
+    // The settings file is ~/.config/Quillaby/Quillaby.conf.
+    QGuiApplication::setOrganizationName(QStringLiteral("Quillaby"));
+    QGuiApplication::setApplicationName(QStringLiteral("Quillaby"));
+    QGuiApplication::setApplicationVersion(Support::version());
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillaby"));
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+
+    // The prompts outlive everything that may ask them.
+    QmlAccessPrompt accessPrompt;
+    QmlConfirmPrompt confirmPrompt;
+    QtSettingsStore settings;
+    const std::unique_ptr<TrashCan> trash = newDesktopTrashCan();
+    FolderLibrary library(settings, accessPrompt, confirmPrompt, *trash);
+    AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
+
+    QuillabyApp::Models models;
+    models.app = &model;
+    models.accessPrompt = &accessPrompt;
+    models.confirmPrompt = &confirmPrompt;
+    QuillabyApp window(models);
+    // A worker blocked on a question must not keep the program from ending.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
+        accessPrompt.close();
+        confirmPrompt.close();
+    });
+    if (!window.load()) {
+        std::fprintf(stderr, "Quillaby: the window could not be loaded: %s\n",
+                     qPrintable(window.error()));
+        return 1;
+    }
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,109 @@
+pragma Singleton
+pragma ComponentBehavior: Bound
+
+import QtQuick
+
+// The one place for colours, text styles, sizes and the icon table.
+QtObject {
+    id: theme
+
+    // Brand colours (sRGB).
+    readonly property color brand: Qt.rgba(0.0, 0.62, 0.66, 1)
+    readonly property color keepGreen: Qt.rgba(0.12, 0.68, 0.32, 1)
+    readonly property color deleteRed: Qt.rgba(0.9, 0.22, 0.24, 1)
+
+    // The desktop's standard named colours the screens use.
+    readonly property color purple: "#af52de"
+    readonly property color indigo: "#5856d6"
+    readonly property color teal: "#30b0c7"
+    readonly property color orange: "#ff9500"
+    readonly property color pink: "#ff2d55"
+    readonly property color cyan: "#32ade6"
+    readonly property color mint: "#00c7be"
+    readonly property color yellow: "#ffcc00"
+    readonly property color blue: "#007aff"
+
+    readonly property color windowBackground: "#f6f7f8"
+    readonly property color sidebarBackground: "#eceff1"
+    readonly property color primaryText: "#1d1d1f"
+    readonly property color secondaryText: "#6e6e73"
+    readonly property color separator: "#d2d2d7"
+
+    // A category's colour by the name the model gives ("purple", "mint"…).
+    function namedColor(name: string): color {
+        switch (name) {
+        case "purple": return purple
+        case "indigo": return indigo
+        case "teal": return teal
+        case "orange": return orange
+        case "pink": return pink
+        case "cyan": return cyan
+        case "mint": return mint
+        case "yellow": return yellow
+        case "blue": return blue
+        case "brand": return brand
+        }
+        return primaryText
+    }
+
+    // The type scale, largest first: pixel size and weight of each style.
+    readonly property QtObject largeTitle: QtObject { readonly property int size: 28; readonly property int weight: Font.Normal }
+    readonly property QtObject title: QtObject { readonly property int size: 24; readonly property int weight: Font.Normal }
+    readonly property QtObject title2: QtObject { readonly property int size: 20; readonly property int weight: Font.Normal }
+    readonly property QtObject title3: QtObject { readonly property int size: 17; readonly property int weight: Font.Normal }
+    readonly property QtObject headline: QtObject { readonly property int size: 14; readonly property int weight: Font.DemiBold }
+    readonly property QtObject subheadline: QtObject { readonly property int size: 13; readonly property int weight: Font.Normal }
+    readonly property QtObject body: QtObject { readonly property int size: 14; readonly property int weight: Font.Normal }
+    readonly property QtObject callout: QtObject { readonly property int size: 13; readonly property int weight: Font.Normal }
+    readonly property QtObject footnote: QtObject { readonly property int size: 12; readonly property int weight: Font.Normal }
+    readonly property QtObject caption: QtObject { readonly property int size: 11; readonly property int weight: Font.Normal }
+    readonly property QtObject caption2: QtObject { readonly property int size: 10; readonly property int weight: Font.Normal }
+
+    // Spacing and shapes.
+    readonly property int margin: 20          // the standard margin around a screen
+    readonly property int cardRadius: 16
+    readonly property int rowRadius: 14
+    readonly property int sidebarMinWidth: 210
+    readonly property int sidebarIdealWidth: 240
+    readonly property int contentMaxWidth: 900
+
+    // The icon font (Material Design Icons, from the Debian package).
+    readonly property FontLoader iconLoader: FontLoader {
+        source: "file:///usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf"
+    }
+    readonly property string iconFamily: iconLoader.status === FontLoader.Ready
+                                         ? iconLoader.font.family : "Material Design Icons"
+
+    // Symbol names the screens use, mapped to glyphs of the icon font.
+    readonly property var symbols: ({
+        "sparkles.rectangle.stack": "\uF068",            // auto-fix
+        "plus.square.on.square": "\uF18F",               // content-copy
+        "square.stack.3d.down.right": "\uF2F9",          // image-multiple
+        "camera.viewfinder": "\uF19F",                   // crop-free
+        "record.circle": "\uF44B",                       // record-rec
+        "film.stack": "\uF230",                          // filmstrip
+        "drop.halffull": "\uF0B5",                       // blur
+        "square.stack.3d.forward.dottedline": "\uF5DE",  // burst-mode
+        "livephoto": "\uF2F7",                           // image-filter-tilt-shift
+        "person.2.fill": "\uF00E",                       // account-multiple
+        "folder.fill": "\uF24B",                         // folder
+        "gearshape.fill": "\uF493",                      // settings
+        "envelope": "\uF1F0",                            // email-outline
+        "chevron.right": "\uF142",                       // chevron-right
+        "magnifyingglass": "\uF349",                     // magnify
+        "stop.fill": "\uF4DB",                           // stop
+        "arrow.clockwise": "\uF450",                     // refresh
+        "lock.fill": "\uF33E",                           // lock
+        "photo.badge.exclamationmark": "\uF2EE",         // image-broken-variant
+        "lock.shield": "\uF483",                         // security
+        "photo": "\uF2E9",                               // image
+        "video": "\uF567",                               // video
+        "doc": "\uF219",                                 // file-document
+        "folder": "\uF24B"                               // folder
+    })
+
+    function glyph(name: string): string {
+        const g = symbols[name]
+        return g === undefined ? "" : g
+    }
+}

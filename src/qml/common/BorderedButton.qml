@@ -1,0 +1,43 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillaby.Ui
+
+// A light button outlined and labelled in its tint colour.
+Button {
+    id: button
+
+    property color tint: Theme.brand
+    property string symbol
+
+    Accessible.name: text
+    hoverEnabled: true
+    padding: 7
+    horizontalPadding: 12
+    font.pixelSize: Theme.body.size
+
+    contentItem: RowLayout {
+        spacing: 6
+        Symbol {
+            visible: button.symbol.length > 0
+            name: button.symbol
+            size: button.font.pixelSize + 1
+            color: button.tint
+        }
+        Text {
+            text: button.text
+            font: button.font
+            color: button.tint
+        }
+    }
+    background: Rectangle {
+        implicitHeight: 30
+        radius: 7
+        color: Qt.rgba(button.tint.r, button.tint.g, button.tint.b, button.down ? 0.22 : button.hovered ? 0.16 : 0.10)
+        border.width: 1
+        border.color: Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.35)
+        opacity: button.enabled ? 1 : 0.4
+    }
+}

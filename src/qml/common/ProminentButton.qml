@@ -1,0 +1,47 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillaby.Ui
+
+// A filled button in its tint colour, with an optional symbol.
+Button {
+    id: button
+
+    property color tint: Theme.brand
+    property string symbol
+    property bool large: false
+
+    Accessible.name: text
+    hoverEnabled: true
+    padding: large ? 12 : 8
+    horizontalPadding: large ? 20 : 14
+    font.pixelSize: large ? Theme.body.size + 1 : Theme.body.size
+    font.weight: Font.DemiBold
+
+    contentItem: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Symbol {
+            visible: button.symbol.length > 0
+            name: button.symbol
+            size: button.font.pixelSize + 2
+            color: "white"
+        }
+        Text {
+            text: button.text
+            font: button.font
+            color: "white"
+            elide: Text.ElideRight
+            Layout.fillWidth: false
+        }
+        Item { Layout.fillWidth: true }
+    }
+    background: Rectangle {
+        implicitHeight: button.large ? 40 : 30
+        radius: 8
+        color: button.down ? Qt.darker(button.tint, 1.2) : button.hovered ? Qt.lighter(button.tint, 1.08) : button.tint
+        opacity: button.enabled ? 1 : 0.4
+    }
+}

@@ -1,0 +1,84 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// Asks whether Quillaby may read a photo folder; shown while the prompt has
+// a question. Closing it counts as "Don't Allow".
+Dialog {
+    id: dialog
+
+    required property QmlAccessPrompt prompt
+
+    objectName: "access-dialog"
+    title: "Allow Quillaby to see your photos?"
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(480, (parent ? parent.width : 480) - 40)
+    // Follows the prompt: open while it has a question, closed otherwise.
+    function follow() {
+        if (prompt.pending && !opened)
+            open()
+        else if (!prompt.pending && opened)
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: dialog.prompt
+        function onChanged() { dialog.follow() }
+    }
+    onRejected: prompt.deny()
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 10
+
+        StyledText {
+            text: "Quillaby looks at the photos and videos in this folder to find what you could clean up. Nothing leaves this device."
+            Layout.fillWidth: true
+        }
+        SymbolLabel {
+            objectName: "access-folder"
+            symbol: "folder"
+            text: dialog.prompt.folder
+            color: Theme.brand
+            Layout.fillWidth: true
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "access-choose-folder"
+            text: "Choose another folder\u2026"
+            Accessible.name: "Choose another folder"
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: chooser.open()
+        }
+        Button {
+            objectName: "access-deny"
+            text: "Don't Allow"
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "access-allow"
+            text: "Allow"
+            Accessible.name: text
+            highlighted: true
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: dialog.prompt.allow()
+        }
+    }
+
+    FolderDialog {
+        id: chooser
+        title: "Choose your photo folder"
+        currentFolder: dialog.prompt.folderUrl
+        onAccepted: dialog.prompt.chooseFolder(selectedFolder)
+    }
+}

@@ -1,0 +1,56 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Quillaby.App
+import Quillaby.Ui
+
+// Asks before items are moved to the Trash; shown while the prompt has a
+// question. Closing it counts as "Cancel".
+Dialog {
+    id: dialog
+
+    required property QmlConfirmPrompt prompt
+
+    objectName: "trash-confirm"
+    title: prompt.text
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(420, (parent ? parent.width : 420) - 40)
+    // Follows the prompt: open while it has a question, closed otherwise.
+    function follow() {
+        if (prompt.pending && !opened)
+            open()
+        else if (!prompt.pending && opened)
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: dialog.prompt
+        function onChanged() { dialog.follow() }
+    }
+    onRejected: prompt.cancel()
+
+    StyledText {
+        width: parent.width
+        text: "You can get them back from the Trash."
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "trash-cancel"
+            text: "Cancel"
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "trash-confirm-move"
+            text: "Move to Trash"
+            Accessible.name: text
+            palette.buttonText: Theme.deleteRed
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: dialog.prompt.confirm()
+        }
+    }
+}

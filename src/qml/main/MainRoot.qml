@@ -1,0 +1,95 @@
+// HACK: no "pragma ComponentBehavior: Bound" here. Qt 6.4's Loader creates
+// its item in a context of its own, which a bound component refuses
+// ("Cannot instantiate bound component outside its creation context").
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// The window's content: the sidebar on the left, the selected screen on the
+// right. What is shown is decided by the Navigation object.
+Item {
+    id: root
+
+    required property AppModel appModel
+    required property QtObject contactsModel
+    required property QtObject folderModel
+
+    readonly property Navigation navigation: nav
+    readonly property CategoryListModel categories: categoryList
+
+    Navigation {
+        id: nav
+        objectName: "navigation"
+        resultsPresent: categoryList.resultsPresent
+    }
+
+    CategoryListModel {
+        id: categoryList
+        objectName: "categoryList"
+        appModel: root.appModel
+    }
+
+    SplitView {
+        anchors.fill: parent
+        orientation: Qt.Horizontal
+
+        Sidebar {
+            SplitView.minimumWidth: Theme.sidebarMinWidth
+            SplitView.preferredWidth: Theme.sidebarIdealWidth
+            navigation: nav
+            categories: categoryList
+        }
+
+        Loader {
+            id: detail
+            objectName: "detail"
+            SplitView.fillWidth: true
+            SplitView.minimumWidth: 400
+            sourceComponent: {
+                switch (nav.screen) {
+                case Navigation.Placeholder: return placeholder
+                case Navigation.Review: return titleOnly
+                case Navigation.Contacts: return titleOnly
+                case Navigation.Folders: return titleOnly
+                case Navigation.Settings: return settings
+                }
+                return home
+            }
+        }
+    }
+
+    Component {
+        id: home
+        HomeView {
+            appModel: root.appModel
+            categories: categoryList
+            onOpen: raw => nav.openCategory(raw)
+            onOpenContacts: nav.openContacts()
+        }
+    }
+    Component {
+        id: placeholder
+        NotScannedPlaceholder {
+            appModel: root.appModel
+            categories: categoryList
+            category: nav.category
+            onGoToOverview: nav.openOverview()
+        }
+    }
+    Component {
+        id: titleOnly
+        ScreenTitle {
+            text: nav.title
+        }
+    }
+    Component {
+        id: settings
+        SettingsView {
+            appModel: root.appModel
+            categories: categoryList
+        }
+    }
+}

@@ -1,0 +1,70 @@
+// HACK: no "pragma ComponentBehavior: Bound" here. Qt 6.4's Loader creates
+// its item in a context of its own, which a bound component refuses
+// ("Cannot instantiate bound component outside its creation context").
+
+import QtQuick
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// Explains missing or partial access to the photo library; takes no room
+// when access is full or not asked yet.
+Loader {
+    id: banner
+
+    required property AppModel appModel
+
+    objectName: "access-banner"
+    active: appModel.access === AppModel.Denied || appModel.access === AppModel.Limited
+    visible: active
+    sourceComponent: appModel.access === AppModel.Denied ? denied : limited
+
+    Component {
+        id: denied
+        Card {
+            tint: Theme.orange
+            SymbolLabel {
+                symbol: "lock.fill"
+                text: "No access to your photos"
+                textStyle: Theme.headline
+                color: Theme.orange
+                Layout.fillWidth: true
+            }
+            StyledText {
+                text: "To scan, allow Quillaby to see your photos in Settings. You can still find duplicate contacts and duplicate files in folders."
+                Layout.fillWidth: true
+            }
+            ProminentButton {
+                objectName: "open-photo-settings"
+                text: "Open Settings"
+                tint: Theme.orange
+                onClicked: banner.appModel.openPhotoSettings()
+            }
+        }
+    }
+    Component {
+        id: limited
+        Card {
+            tint: Theme.orange
+            SymbolLabel {
+                symbol: "photo.badge.exclamationmark"
+                text: "Only some photos are shared"
+                textStyle: Theme.headline
+                color: Theme.orange
+                Layout.fillWidth: true
+            }
+            StyledText {
+                text: "You chose to share only some photos, so the scan covers only those. Share more photos, or allow all of them, then scan again to clean the whole library."
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                BorderedButton {
+                    objectName: "allow-all-photos"
+                    text: "Allow all photos"
+                    tint: Theme.orange
+                    onClicked: banner.appModel.openPhotoSettings()
+                }
+            }
+        }
+    }
+}

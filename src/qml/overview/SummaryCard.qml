@@ -1,0 +1,127 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// The scan's state: what a scan does, its progress, or what it found, with
+// the scan and stop buttons.
+Card {
+    id: card
+
+    required property AppModel appModel
+    required property CategoryListModel categories
+
+    readonly property bool scanning: appModel.scanning
+    readonly property bool hasResults: categories.resultsPresent
+
+    objectName: "summary-card"
+    tint: Theme.brand
+
+    // While scanning.
+    StyledText {
+        visible: card.scanning
+        text: "Scanning your library\u2026"
+        textStyle: Theme.headline
+        Layout.fillWidth: true
+    }
+    ProgressBar {
+        objectName: "scan-progress"
+        visible: card.scanning
+        indeterminate: card.appModel.total < 1
+        from: 0
+        to: Math.max(card.appModel.total, 1)
+        value: card.appModel.done
+        palette.highlight: Theme.brand
+        Layout.fillWidth: true
+    }
+    StyledText {
+        objectName: "scan-checked"
+        visible: card.scanning && card.appModel.total >= 1
+        text: "Checked " + DisplayFormat.formatCount(card.appModel.done) + " of "
+              + DisplayFormat.formatCount(card.appModel.total) + " photos and videos"
+        textStyle: Theme.callout
+        Layout.fillWidth: true
+    }
+    StyledText {
+        visible: card.scanning
+        text: "You can leave this screen open. Stopping keeps what was checked, so the next scan carries on."
+        textStyle: Theme.footnote
+        color: Theme.secondaryText
+        Layout.fillWidth: true
+    }
+    BorderedButton {
+        objectName: "stop-scan"
+        visible: card.scanning
+        text: "Stop"
+        symbol: "stop.fill"
+        tint: Theme.deleteRed
+        onClicked: card.appModel.stopScan()
+    }
+
+    // Before any results.
+    StyledText {
+        visible: !card.scanning && !card.hasResults
+        text: "Free up space in your photo library"
+        textStyle: Theme.title2
+        bold: true
+        Layout.fillWidth: true
+    }
+    StyledText {
+        visible: !card.scanning && !card.hasResults
+        text: "Find exact duplicates, similar shots, screenshots, screen recordings, blurry photos and large videos. You choose what goes; nothing is deleted without you."
+        color: Theme.secondaryText
+        Layout.fillWidth: true
+    }
+
+    // With results.
+    StyledText {
+        visible: !card.scanning && card.hasResults
+        text: "Space you could free"
+        textStyle: Theme.headline
+        Layout.fillWidth: true
+    }
+    Text {
+        objectName: "total-free"
+        visible: !card.scanning && card.hasResults
+        text: DisplayFormat.formatBytes(card.categories.suggestedBytes)
+        font.pixelSize: 44
+        font.bold: true
+        color: Theme.brand
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Space you could free: " + text
+    }
+    StyledText {
+        objectName: "checked-line"
+        visible: !card.scanning && card.hasResults
+        text: "From " + DisplayFormat.formatCount(card.categories.checked) + " photos and videos checked"
+              + (card.appModel.lastScanDate !== undefined && !isNaN(card.appModel.lastScanDate)
+                 ? ", " + DisplayFormat.formatDateTime(card.appModel.lastScanDate) : "") + "."
+        textStyle: Theme.footnote
+        color: Theme.secondaryText
+        Layout.fillWidth: true
+    }
+
+    ProminentButton {
+        objectName: "scan"
+        visible: !card.scanning
+        large: true
+        text: card.appModel.hasPartial ? "Resume scan" : card.hasResults ? "Scan again" : "Scan my photos"
+        symbol: card.hasResults ? "arrow.clockwise" : "magnifyingglass"
+        enabled: card.appModel.canScan && card.appModel.access !== AppModel.Denied
+        Layout.fillWidth: true
+        Layout.maximumWidth: 320
+        onClicked: card.appModel.startScan()
+    }
+
+    StyledText {
+        objectName: "message"
+        visible: card.appModel.message.length > 0
+        text: card.appModel.message
+        textStyle: Theme.footnote
+        color: Theme.orange
+        Layout.fillWidth: true
+    }
+}

@@ -1,0 +1,188 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// How strict the grouping is, forgetting the saved scan, and help.
+ScrollView {
+    id: view
+
+    required property AppModel appModel
+    required property CategoryListModel categories
+
+    objectName: "settings"
+    contentWidth: availableWidth
+
+    // One picker row: a label and a choice of values, bound both ways to one
+    // field of the model's settings.
+    component Picker: RowLayout {
+        id: picker
+
+        property string label
+        property var options: []   // [{ value, text }]
+        property int current
+        signal chosen(int value)
+
+        spacing: 12
+        Layout.fillWidth: true
+
+        Label {
+            text: picker.label
+            font.pixelSize: Theme.body.size
+            Layout.fillWidth: true
+        }
+        ComboBox {
+            id: combo
+            objectName: picker.objectName + "-box"
+            Accessible.name: picker.label
+            model: picker.options
+            textRole: "text"
+            valueRole: "value"
+            implicitContentWidthPolicy: ComboBox.WidestText
+            currentIndex: picker.options.findIndex(o => o.value === picker.current)
+            onActivated: picker.chosen(currentValue)
+        }
+    }
+
+    Item {
+        width: view.availableWidth
+        implicitHeight: form.implicitHeight + 2 * Theme.margin
+
+        ColumnLayout {
+            id: form
+            width: Math.min(parent.width - 2 * Theme.margin, 640)
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Theme.margin
+            spacing: 22
+
+            StyledText {
+                text: "Settings"
+                textStyle: Theme.title
+                bold: true
+                Layout.fillWidth: true
+            }
+
+            SettingsSection {
+                header: "What counts"
+                footer: "Changes apply at once to the last scan; nothing needs to be scanned again."
+                Layout.fillWidth: true
+
+                Picker {
+                    objectName: "similarity-picker"
+                    label: "Similar photos"
+                    options: [{ value: 0, text: "Only near-identical" }, { value: 1, text: "Normal" },
+                              { value: 2, text: "Also loosely alike" }]
+                    current: view.appModel.similarity
+                    onChosen: value => view.appModel.similarity = value
+                }
+                Picker {
+                    objectName: "blur-picker"
+                    label: "Blurry photos"
+                    options: [{ value: 0, text: "Only very blurry" }, { value: 1, text: "Normal" },
+                              { value: 2, text: "Also slightly soft" }]
+                    current: view.appModel.blur
+                    onChosen: value => view.appModel.blur = value
+                }
+                Picker {
+                    objectName: "large-video-picker"
+                    label: "Large videos from"
+                    options: [20, 50, 100, 250, 500].map(mb => ({ value: mb, text: mb + " MB" }))
+                    current: view.appModel.largeVideoMB
+                    onChosen: value => view.appModel.largeVideoMB = value
+                }
+            }
+
+            SettingsSection {
+                header: "Scan"
+                footer: "Measurements are kept on this device so later scans only look at new photos. Forgetting them does not touch your photos."
+                Layout.fillWidth: true
+
+                BorderedButton {
+                    objectName: "forget-scan"
+                    text: "Forget the saved scan"
+                    tint: Theme.deleteRed
+                    enabled: !view.appModel.scanning
+                             && (view.categories.resultsPresent || view.appModel.hasPartial)
+                    onClicked: forgetDialog.open()
+                }
+            }
+
+            SettingsSection {
+                header: "Help"
+                Layout.fillWidth: true
+
+                BorderedButton {
+                    objectName: "request-feature"
+                    text: "Request a feature"
+                    symbol: "envelope"
+                    onClicked: Support.requestFeature()
+                }
+                RowLayout {
+                    spacing: 0
+                    Label {
+                        text: "Support: "
+                        font.pixelSize: Theme.body.size
+                    }
+                    TextEdit {
+                        objectName: "support-email"
+                        text: Support.supportEmail
+                        readOnly: true
+                        selectByMouse: true
+                        font.pixelSize: Theme.body.size
+                        color: Theme.brand
+                        Accessible.name: "Support address " + text
+                    }
+                }
+                StyledText {
+                    text: "Quillaby only works with your photos, videos and contacts. Deleted photos and videos go to the Trash, where you can get them back; on Linux, files go to the Trash too. Nothing is uploaded: no accounts, no tracking, no analytics."
+                    textStyle: Theme.footnote
+                    color: Theme.secondaryText
+                    Layout.fillWidth: true
+                }
+                StyledText {
+                    objectName: "version"
+                    text: "Version " + Support.version
+                    textStyle: Theme.footnote
+                    color: Theme.secondaryText
+                    Layout.fillWidth: true
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: forgetDialog
+        objectName: "forget-confirm"
+        title: "Forget the saved scan?"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(420, view.width - 40)
+
+        StyledText {
+            width: parent.width
+            text: "The next scan checks every photo again. Your photos are not touched."
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "forget-confirm-cancel"
+                text: "Cancel"
+                Accessible.name: text
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "forget-confirm-forget"
+                text: "Forget"
+                Accessible.name: "Forget the saved scan"
+                palette.buttonText: Theme.deleteRed
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    view.appModel.forgetResults()
+                    forgetDialog.close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,159 @@
+#include "support/UiHarness.hpp"
+
+#include "library/ScanCache.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <QDir>
+#include <QQmlEngine>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quillaby_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillaby_UiPlugin)
+
+namespace quillaby::test {
+
+namespace {
+
+// Whether the item and every item above it are visible (and not faded out).
+bool reallyVisible(const QQuickItem* item) {
+    for (const QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() <= 0.0)
+            return false;
+    return true;
+}
+
+void walk(QQuickItem* item, const std::function<bool(QQuickItem*)>& visit) {
+    if (!item || !visit(item))
+        return;
+    const auto children = item->childItems();
+    for (QQuickItem* child : children)
+        walk(child, visit);
+}
+
+} // namespace
+
+UiHarness::UiHarness(std::vector<InMemoryLibrary::Asset> assets, LibraryAuthorization status)
+    : library_(std::move(assets)), settings_(newInMemorySettingsStore()) {
+    library_.setAuthorizationStatus(status);
+}
+
+UiHarness::~UiHarness() {
+    // Workers waiting on a prompt must not wait for a window that is gone.
+    accessPrompt_.close();
+    confirmPrompt_.close();
+    app_.reset();
+    model_.reset();
+    ScanCache::flush();
+}
+
+bool UiHarness::start() {
+    auto cache = std::make_unique<ScanCache>(cachePath().toStdString());
+    model_ = std::make_unique<AppModel>(std::move(cache), library_, *settings_);
+    QuillabyApp::Models models;
+    models.app = model_.get();
+    models.accessPrompt = &accessPrompt_;
+    models.confirmPrompt = &confirmPrompt_;
+    app_ = std::make_unique<QuillabyApp>(models);
+    if (!app_->load()) {
+        qWarning("The window did not load: %s", qPrintable(app_->error()));
+        return false;
+    }
+    return QTest::qWaitForWindowExposed(app_->window());
+}
+
+QObject* UiHarness::find(const QString& objectName) const {
+    if (!window())
+        return nullptr;
+    QQuickItem* found = nullptr;
+    walk(window()->contentItem(), [&](QQuickItem* item) {
+        if (found)
+            return false;
+        if (item->objectName() == objectName && reallyVisible(item))
+            found = item;
+        return !found;
+    });
+    if (found)
+        return found;
+    // Popups and plain objects are not items of the scene.
+    const auto objects = window()->findChildren<QObject*>(objectName);
+    for (QObject* o : objects) {
+        if (!qobject_cast<QQuickItem*>(o) && o->property("visible").toBool())
+            return o;
+        if (!qobject_cast<QQuickItem*>(o) && !o->property("visible").isValid())
+            return o;
+    }
+    return nullptr;
+}
+
+QQuickItem* UiHarness::item(const QString& objectName) const {
+    return qobject_cast<QQuickItem*>(find(objectName));
+}
+
+QString UiHarness::text(const QString& objectName) const {
+    const QObject* o = find(objectName);
+    return o ? o->property("text").toString() : QString();
+}
+
+QString UiHarness::screenText() const {
+    QStringList lines;
+    if (!window())
+        return {};
+    walk(window()->contentItem(), [&](QQuickItem* item) {
+        if (!reallyVisible(item))
+            return false;
+        const QString t = item->property("text").toString();
+        if (!t.isEmpty() && item->inherits("QQuickText"))
+            lines << t;
+        return true;
+    });
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool UiHarness::click(const QString& objectName) {
+    QQuickItem* target = item(objectName);
+    if (!target)
+        return false;
+    // Scroll every enclosing flickable so that the target is in view.
+    for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const QPointF inContent = target->mapToItem(content, QPointF(0, target->height() / 2));
+        const double maxY = std::max(0.0, p->property("contentHeight").toDouble() - p->height());
+        p->setProperty("contentY", std::clamp(inContent.y() - p->height() / 2, 0.0, maxY));
+    }
+    // A popup's buttons are laid out a frame after it opens: wait until the
+    // target has a size and stays put.
+    QRectF last;
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(20);
+        const QRectF now = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        if (now == last && !now.isEmpty())
+            break;
+        last = now;
+    }
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+QString UiHarness::title() const {
+    return window() ? window()->title() : QString();
+}
+
+QString UiHarness::screenshot(const QString& name) const {
+    if (!window())
+        return {};
+    const QByteArray dirVar = qgetenv("QUILLABY_SCREENSHOT_DIR");
+    const QDir dir(dirVar.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(dirVar));
+    if (!dir.exists() && !QDir().mkpath(dir.path()))
+        return {};
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    return window()->grabWindow().save(path) ? path : QString();
+}
+
+} // namespace quillaby::test
