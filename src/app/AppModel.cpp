@@ -158,14 +158,16 @@ void AppModel::refreshAccess() {
 
 // Runs the library's (blocking) access question on a worker, stores the
 // answer and then continues on this thread.
-void AppModel::askAccess(std::function<void()> then) {
+void AppModel::askAccess(std::function<void()> then, bool reconsider) {
     if (askingAccess_) {
         return;
     }
     askingAccess_ = true;
     join(accessThread_);
-    accessThread_ = std::thread([this, then = std::move(then)] {
-        const PhotoAccess answer = PhotoScanner::requestAccess(library_);
+    auto ask = reconsider && reconsider_ ? reconsider_ : std::function<LibraryAuthorization()>{};
+    accessThread_ = std::thread([this, then = std::move(then), ask] {
+        const PhotoAccess answer =
+            ask ? quillaby::photoAccess(ask()) : PhotoScanner::requestAccess(library_);
         QMetaObject::invokeMethod(
             this,
             [this, answer, then] {
@@ -200,7 +202,7 @@ void AppModel::startScan() {
 }
 
 void AppModel::openPhotoSettings() {
-    askAccess({});
+    askAccess({}, true);
 }
 
 void AppModel::stopScan() {

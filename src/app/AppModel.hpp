@@ -126,8 +126,14 @@ public:
     Q_INVOKABLE void startScan();
     // Asks the running scan to stop after its current batch.
     Q_INVOKABLE void stopScan();
-    // Asks the library's access question again (the banner's "Open Settings").
+    // Asks the library's access question again (the banner's "Open Settings"),
+    // through the reconsider hook when one is set, else the library's request.
     Q_INVOKABLE void openPhotoSettings();
+    // The library's way to ask again whatever was answered before (for the
+    // folder library, FolderLibrary::reconsiderAccess). Runs on a worker; may block.
+    void setReconsiderAccess(std::function<LibraryAuthorization()> reconsider) {
+        reconsider_ = std::move(reconsider);
+    }
     // Empties the cache (deleting its file) and returns to the never-scanned
     // state; refused while scanning.
     Q_INVOKABLE void forgetResults();
@@ -189,7 +195,7 @@ private:
     void setHasPartial(bool value);
     void setLastScanDate(const QDateTime& value);
     void setLastScanComplete(bool value);
-    void askAccess(std::function<void()> then);
+    void askAccess(std::function<void()> then, bool reconsider = false);
     void deletionAnswered(const std::vector<std::string>& asked, const Status& status,
                           const std::vector<std::string>& remaining,
                           const std::function<void(bool)>& done);
@@ -214,6 +220,7 @@ private:
     std::vector<MediaItem> items_;
     Signatures sigs_;
     NearMap near_;
+    std::function<LibraryAuthorization()> reconsider_;
     std::shared_ptr<std::atomic<bool>> cancel_; // the running scan's stop flag
     std::unique_ptr<ScanCache> cache_;
     std::thread scanThread_;

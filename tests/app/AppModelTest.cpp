@@ -56,6 +56,7 @@ private slots:
     void accessIsReadWithoutPrompting_data();
     void accessIsReadWithoutPrompting();
     void bindingReadsEmptyAndWritesThrough();
+    void openPhotoSettingsAsksAgain();
     void pressingScanTwiceStartsOneScan();
     void emptyLibraryEndsWithEmptyResults();
     void stoppedAndResumedScanEqualsOneScan();
@@ -146,6 +147,28 @@ void AppModelTest::bindingReadsEmptyAndWritesThrough() {
     QVERIFY(model->isMarked("blurry", "x"));
     model->setSelection(Category::blurry, Selection{{"y"}});
     QCOMPARE(model->selection(Category::blurry), Selection{{"y"}});
+}
+
+void AppModelTest::openPhotoSettingsAsksAgain() {
+    Fixture f;
+    f.library.setAuthorizationStatus(LibraryAuthorization::denied);
+    auto model = f.model();
+    QSignalSpy changed(model.get(), &AppModel::accessChanged);
+    // Without a hook the library's own request is used (it no longer prompts).
+    model->openPhotoSettings();
+    QVERIFY(
+        QTest::qWaitFor([&] { return f.library.counters().authorizationRequests == 1; }, kWait));
+    int asked = 0;
+    model->setReconsiderAccess([&asked] {
+        ++asked;
+        return LibraryAuthorization::limited;
+    });
+    QTest::qWait(20);
+    model->openPhotoSettings();
+    QVERIFY(changed.wait(kWait));
+    QCOMPARE(model->access(), AppModel::Limited);
+    QCOMPARE(asked, 1);
+    QCOMPARE(f.library.counters().authorizationRequests, 1);
 }
 
 void AppModelTest::pressingScanTwiceStartsOneScan() {
