@@ -450,3 +450,11 @@ std::string OutputCapture::finish() {
 }
 
 } // namespace quillaby::test
+
+// The HEVC encoder behind the HEIC fixtures keeps a few global buffers for
+// the life of the process; LeakSanitizer (sanitizer builds) should not count
+// them as ours. Unused in ordinary builds.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265\n";
+}
