@@ -146,6 +146,9 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     auto& records = cache_.records();
     int batches = 0;
     bool complete = true;
+    // Whether a record changed since the last write: a rescan that reuses
+    // everything has nothing to lose, so its periodic saves are skipped.
+    bool changed = false;
 
     for (std::size_t s = 0; s < total; s += kBatchSize) {
         if (cancelled && cancelled()) {
@@ -236,15 +239,18 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                         near[other] = it == near.end() ? distance : std::min(it->second, distance);
                     }
                     record.near = std::move(near);
+                    changed = true;
                 }
             }
+            changed = changed || isNew;
             records.insert_or_assign(item.id, std::move(record));
             all.push_back(std::move(item));
         }
 
         report(end);
-        if (++batches % kSaveEveryBatches == 0) {
+        if (++batches % kSaveEveryBatches == 0 && changed) {
             cache_.save(false);
+            changed = false;
         }
     }
 

@@ -2,7 +2,8 @@
 // and the scan itself. A run walks the library oldest first in batches of 32,
 // reuses the cached record of every asset whose modification time is
 // unchanged, measures the others in parallel, feeds photos to a similarity
-// window that records near pairs, and saves the cache every 40 batches.
+// window that records near pairs, and saves the cache every 40 batches (when
+// a record changed since the last write).
 //
 // A scanner is made for one run and used from one thread; the static
 // operations are safe from any thread (the library is thread-safe). The

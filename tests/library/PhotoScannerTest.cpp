@@ -361,6 +361,18 @@ TEST_F(PhotoScannerTest, SavesEveryFortyBatches) {
     ASSERT_TRUE(savedBefore41st);
     EXPECT_EQ(*savedBefore41st, 1280u);
     EXPECT_EQ(ScanCache(cacheFile()).records().size(), static_cast<std::size_t>(count));
+
+    // A rescan that reuses every record has nothing to save on the way.
+    checks = 0;
+    std::optional<bool> completeBefore41st;
+    scan(library, cache, [&] {
+        if (++checks == 41) {
+            completeBefore41st = ScanCache(cacheFile()).complete();
+        }
+        return false;
+    });
+    EXPECT_EQ(completeBefore41st, std::optional<bool>(true));
+    EXPECT_TRUE(ScanCache(cacheFile()).complete());
 }
 
 } // namespace
