@@ -5,6 +5,10 @@
 
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <QImage>
 #include <QString>
 
@@ -166,6 +170,10 @@ void writeJpeg(const fs::path& target, int width, int height, const PhotoMeta& m
 }
 
 void writeHeic(const fs::path& target, int width, int height, const PhotoMeta& meta) {
+#if defined(__SANITIZE_ADDRESS__)
+    // x265 keeps a few bytes for the life of the process; not ours to free.
+    __lsan::ScopedDisabler keptByTheEncoder;
+#endif
     heif_context* ctx = heif_context_alloc();
     heif_image* image = nullptr;
     auto ok = [](heif_error e, const char* what) {
