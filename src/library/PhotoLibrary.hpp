@@ -36,7 +36,7 @@ struct AssetProperties {
     AssetMediaType mediaType = AssetMediaType::unknown;
     OptionalDate creationDate;
     OptionalDate modificationDate;
-    int pixelWidth = 0;  // as displayed (orientation applied)
+    int pixelWidth = 0; // as displayed (orientation applied)
     int pixelHeight = 0;
     double duration = 0; // seconds
     bool favorite = false;
@@ -49,7 +49,7 @@ struct AssetProperties {
 };
 
 struct AssetResource {
-    std::string name;                   // file name (or a label for in-memory assets)
+    std::string name; // file name (or a label for in-memory assets)
     std::optional<std::int64_t> fileSize;
 
     bool operator==(const AssetResource&) const = default;
