@@ -23,8 +23,12 @@ QString DisplayFormat::dateTime(const QDateTime& when, const QLocale& locale) {
     format.remove(weekday);
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     const QDateTime local = when.toLocalTime();
+    // Some locales' short time carries seconds; a shortened time has none.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    timeFormat.remove(seconds);
     return locale.toString(local.date(), format.trimmed()) + QStringLiteral(" at ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), timeFormat);
 }
 
 QString DisplayFormat::formatBytes(double count) const {

@@ -42,6 +42,7 @@ ScrollView {
             textRole: "text"
             valueRole: "value"
             implicitContentWidthPolicy: ComboBox.WidestText
+            Layout.preferredWidth: 210
             currentIndex: picker.options.findIndex(o => o.value === picker.current)
             onActivated: picker.chosen(currentValue)
         }
