@@ -469,17 +469,33 @@ void AppModelTest::deletionIsRefusedWhileBusy() {
 }
 
 void AppModelTest::destroyingDuringAScanStopsIt() {
+    // The second batch waits at asset 40 until the model is being destroyed.
     Fixture f;
+    std::atomic<bool> release{false};
     for (auto& a : pairedPhotos(300)) {
+        if (a.properties.localIdentifier == "p0040.jpg") {
+            auto picture = *a.picture;
+            a.makePicture = [&release, picture](int, Delivery) {
+                while (!release) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return std::optional<Picture>(picture);
+            };
+        }
         f.library.add(a);
     }
     auto model = f.model();
     model->startScan();
-    QVERIFY(QTest::qWaitFor([&] { return model->done() >= 32; }, kWait));
-    model.reset(); // must stop at the next batch, wait, and not touch the dead model
+    QVERIFY(QTest::qWaitFor([&] { return model->done() == 32; }, kWait));
+    std::thread releaser([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    model.reset(); // stops after the running batch, waits, and drops the result
+    releaser.join();
     ScanCache reloaded(f.cacheFile());
     QVERIFY(!reloaded.complete());
-    QVERIFY(reloaded.records().size() < 300);
+    QCOMPARE(reloaded.records().size(), std::size_t(64));
 }
 
 QTEST_GUILESS_MAIN(AppModelTest)
