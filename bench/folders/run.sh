@@ -25,13 +25,15 @@ CLI=$BUILD/src/cli/quillaby-cli
 mkdir -p "$WORK/out"
 export XDG_CONFIG_HOME=$WORK/config # the CLI reads no user settings here
 
-need() { # need COMMAND PACKAGE: installs the package when the command is missing
-    command -v "$1" >/dev/null 2>&1 && return 0
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$2" >/dev/null 2>&1 ||
+need() { # need COMMAND PACKAGE...: installs the packages when the command is missing
+    local cmd=$1; shift
+    command -v "$cmd" >/dev/null 2>&1 && return 0
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$@" >/dev/null 2>&1 ||
         { apt-get update -qq >/dev/null 2>&1 &&
-          apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$2" >/dev/null 2>&1; }
-    command -v "$1" >/dev/null 2>&1
+          apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$@" >/dev/null 2>&1; }
+    command -v "$cmd" >/dev/null 2>&1
 }
+BENCH=$BUILD/bench/folders/folders_bench # the search in-process, without start-up
 
 # timed NAME CMD...: one warm run, three timed; prints the median and keeps
 # the last output in $WORK/out/NAME.txt.
@@ -100,6 +102,7 @@ for set in dupset small; do
     echo "== exact duplicates: $set"
     timed "quillaby-$set" "$CLI" folders --no-similar "$DIR"
     ours_counts "$WORK/out/quillaby-$set.txt"
+    [ -x "$BENCH" ] && "$BENCH" "$DIR" | sed 's/^/  /'
     if need jdupes jdupes; then
         timed "jdupes-$set" jdupes -r -q "$DIR"
         echo "  jdupes: $(awk 'BEGIN{g=0;f=0;b=1} /^$/{b=1;next} {if(b)g++; b=0; f++} END{print g" groups, "f" files"}' "$WORK/out/jdupes-$set.txt")"
@@ -117,8 +120,10 @@ done
 echo "== similar images: dupset"
 timed quillaby-similar "$CLI" folders --similarity 1 "$DUP"
 ours_counts "$WORK/out/quillaby-similar.txt"
+[ -x "$BENCH" ] && "$BENCH" "$DUP" --similar | sed 's/^/  /'
 DUPEGURU_CLI=$CORPUS/tools/dupeguru_cli.py
-if need dupeguru dupeguru && [ -d /usr/share/dupeguru ]; then
+# dupeGuru's picture reader needs PyQt5, which the package does not pull in.
+if need dupeguru dupeguru python3-pyqt5 && python3 -c 'import PyQt5.QtGui' 2>/dev/null; then
     # dupeguru_cli.py keeps its cache under /tmp/corpora/bench/out.
     mkdir -p /tmp/corpora/bench/out
     timed dupeguru-picture python3 "$DUPEGURU_CLI" "$DUP" picture
