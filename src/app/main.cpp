@@ -35,6 +35,8 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<TrashCan> trash = newDesktopTrashCan();
     FolderLibrary library(settings, accessPrompt, confirmPrompt, *trash);
     AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
+    // "Open Settings" on the photo banner asks for the library folder again.
+    model.setReconsiderAccess([&library] { return library.reconsiderAccess(); });
 
     QuillabyApp::Models models;
     models.app = &model;
