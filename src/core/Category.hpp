@@ -27,7 +27,7 @@ inline constexpr std::array<Category, 8> kAllCategories = {
 std::string_view rawValue(Category c);
 std::optional<Category> categoryFromRaw(std::string_view raw);
 std::string_view title(Category c);
-// A symbol name of the spec's symbol set; the UI maps it to an icon.
+// A system symbol name; the UI maps it to an icon of its font.
 std::string_view symbol(Category c);
 // A standard named colour: purple, indigo, teal, orange, pink, cyan, mint, yellow.
 std::string_view colorName(Category c);

@@ -1,10 +1,9 @@
 // The real TrashCan. Qt's QFile::moveToTrash follows the freedesktop.org
-// Trash specification for plain names, but Qt 6.4 writes the original path
-// into the .trashinfo without the %-escaping the specification asks for (a
-// name holding a newline or "%41" could not be restored), and Qt file names
-// are Unicode, so bytes that are not UTF-8 would be mangled. Paths that need
-// escaping go through our own small implementation of the specification,
-// which works on bytes.
+// Trash layout for plain names, but Qt 6.4 writes the original path into the
+// .trashinfo without the %-escaping that format requires (a name holding a
+// newline or "%41" could not be restored), and Qt file names are Unicode, so
+// bytes that are not UTF-8 would be mangled. Paths that need escaping go
+// through our own small byte-level writer of the same layout.
 #include "library/TrashCan.hpp"
 
 #include <cctype>

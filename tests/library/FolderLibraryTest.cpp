@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::PhotoMeta;
-using testing::VideoSpec;
+using testing::VideoRecipe;
 
 const fs::path kData = QUILLABY_LIBRARY_TEST_DATA;
 

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-using testing::VideoSpec;
+using testing::VideoRecipe;
 
 const fs::path kData = QUILLABY_LIBRARY_TEST_DATA;
 
@@ -19,7 +19,7 @@ TEST(VideoProbeTest, ContainerFacts) {
     TempDir dir;
     struct Case {
         const char* label;
-        VideoSpec spec;
+        VideoRecipe recipe;
         int width;
         int height;
         std::optional<double> created;
@@ -48,19 +48,19 @@ TEST(VideoProbeTest, ContainerFacts) {
          1622556000.0},
     };
     for (const auto& c : cases) {
-        const fs::path file = dir / (std::string(c.label) + (c.spec.quickTime ? ".mov" : ".mp4"));
-        testing::writeVideo(file, c.spec);
+        const fs::path file = dir / (std::string(c.label) + (c.recipe.quickTime ? ".mov" : ".mp4"));
+        testing::writeVideo(file, c.recipe);
         auto facts = VideoProbe::probe(file);
         ASSERT_TRUE(facts) << c.label;
         EXPECT_EQ(facts->kind, MediaFileKind::video);
         EXPECT_EQ(std::pair(facts->pixelWidth, facts->pixelHeight), std::pair(c.width, c.height))
             << c.label;
-        EXPECT_NEAR(facts->duration, double(c.spec.frames) / c.spec.fps, 0.15) << c.label;
+        EXPECT_NEAR(facts->duration, double(c.recipe.frames) / c.recipe.fps, 0.15) << c.label;
         ASSERT_EQ(facts->created.has_value(), c.created.has_value()) << c.label;
         if (c.created) {
             EXPECT_DOUBLE_EQ(secondsSince1970(*facts->created), *c.created) << c.label;
         }
-        if (c.spec.metadata.count("encoder") != 0) {
+        if (c.recipe.metadata.count("encoder") != 0) {
             EXPECT_EQ(facts->contentId, "CID-42");
             EXPECT_EQ(facts->encoder, "SimpleScreenRecorder");
             EXPECT_EQ(facts->title, "My screencast");

@@ -237,19 +237,19 @@ void writePng(const fs::path& target, int width, int height, const std::string& 
     moveInto(file, target);
 }
 
-void writeVideo(const fs::path& file, const VideoSpec& spec) {
+void writeVideo(const fs::path& file, const VideoRecipe& recipe) {
     fs::create_directories(file.parent_path());
     AVFormatContext* oc = nullptr;
-    check(
-        avformat_alloc_output_context2(&oc, nullptr, spec.quickTime ? "mov" : "mp4", file.c_str()),
-        "output");
+    check(avformat_alloc_output_context2(&oc, nullptr, recipe.quickTime ? "mov" : "mp4",
+                                         file.c_str()),
+          "output");
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     AVStream* stream = avformat_new_stream(oc, nullptr);
     AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = spec.width;
-    enc->height = spec.height;
-    enc->time_base = AVRational{1, spec.fps};
-    enc->framerate = AVRational{spec.fps, 1};
+    enc->width = recipe.width;
+    enc->height = recipe.height;
+    enc->time_base = AVRational{1, recipe.fps};
+    enc->framerate = AVRational{recipe.fps, 1};
     enc->pix_fmt = AV_PIX_FMT_YUV420P;
     enc->gop_size = 5;
     if ((oc->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
@@ -258,13 +258,13 @@ void writeVideo(const fs::path& file, const VideoSpec& spec) {
     check(avcodec_open2(enc, codec, nullptr), "encoder");
     check(avcodec_parameters_from_context(stream->codecpar, enc), "parameters");
     stream->time_base = enc->time_base;
-    if (spec.rotation != 0) {
+    if (recipe.rotation != 0) {
         auto* matrix = reinterpret_cast<std::int32_t*>(
             av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(std::int32_t) * 9));
         // The matrix that makes a player turn the picture clockwise by rotation.
-        av_display_rotation_set(matrix, spec.rotation);
+        av_display_rotation_set(matrix, recipe.rotation);
     }
-    for (const auto& [key, value] : spec.metadata) {
+    for (const auto& [key, value] : recipe.metadata) {
         av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
     }
     check(avio_open(&oc->pb, file.c_str(), AVIO_FLAG_WRITE), "open");
@@ -274,7 +274,7 @@ void writeVideo(const fs::path& file, const VideoSpec& spec) {
     av_dict_free(&options);
     // The muxer puts its own name in "encoder" when the header is written;
     // the tag asked for is written with the trailer.
-    if (auto it = spec.metadata.find("encoder"); it != spec.metadata.end()) {
+    if (auto it = recipe.metadata.find("encoder"); it != recipe.metadata.end()) {
         av_dict_set(&oc->metadata, "encoder", it->second.c_str(), 0);
     }
 
@@ -291,7 +291,7 @@ void writeVideo(const fs::path& file, const VideoSpec& spec) {
             check(av_interleaved_write_frame(oc, packet), "write");
         }
     };
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < recipe.frames; ++i) {
         check(av_frame_make_writable(frame), "writable");
         for (int y = 0; y < enc->height; ++y) {
             for (int x = 0; x < enc->width; ++x) {

@@ -39,7 +39,7 @@ void writeHeic(const std::filesystem::path& file, int width, int height,
 void writePng(const std::filesystem::path& file, int width, int height,
               const std::string& software = {});
 
-struct VideoSpec {
+struct VideoRecipe {
     int width = 64;
     int height = 48;
     int frames = 10;
@@ -48,7 +48,7 @@ struct VideoSpec {
     int rotation = 0;                            // clockwise degrees the player applies
     std::map<std::string, std::string> metadata; // container tags (QuickTime keys too)
 };
-void writeVideo(const std::filesystem::path& file, const VideoSpec& spec);
+void writeVideo(const std::filesystem::path& file, const VideoRecipe& recipe);
 
 // An Apple iOS MakerNote block (big-endian) holding these ASCII tags.
 std::vector<std::uint8_t> appleMakerNote(const std::map<std::uint16_t, std::string>& tags,
