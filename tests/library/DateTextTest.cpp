@@ -1,5 +1,7 @@
 #include "library/DateText.hpp"
 
+#include "support/UtcSeconds.hpp"
+
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -7,16 +9,7 @@
 namespace quillaby {
 namespace {
 
-double utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<double>(timegm(&tm));
-}
+using testing::utc;
 
 double local(int y, int mo, int d, int h, int mi, int s) {
     std::tm tm{};

@@ -1,6 +1,7 @@
 #include "library/IdentifierText.hpp"
 #include "support/LibraryFixture.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/UtcSeconds.hpp"
 
 #include <ctime>
 
@@ -13,16 +14,7 @@ using testing::VideoRecipe;
 
 const fs::path kData = QUILLABY_LIBRARY_TEST_DATA;
 
-double utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<double>(timegm(&tm));
-}
+using testing::utc;
 
 double seconds(const OptionalDate& d) {
     return d ? secondsSince1970(*d) : -1;

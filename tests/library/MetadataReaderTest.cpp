@@ -2,6 +2,7 @@
 
 #include "support/MediaFixtures.hpp"
 #include "support/TempDir.hpp"
+#include "support/UtcSeconds.hpp"
 
 #include <cmath>
 #include <ctime>
@@ -16,16 +17,7 @@ using testing::TempDir;
 
 const fs::path kData = QUILLABY_LIBRARY_TEST_DATA;
 
-double utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<double>(timegm(&tm));
-}
+using testing::utc;
 
 TEST(MetadataReaderTest, ReadsWhatTheRulesNeedFromAJpeg) {
     TempDir dir;
