@@ -7,12 +7,18 @@
 //
 // The child: the same steps as the application (model over the cache, the
 // window through QuillabyApp) under the offscreen platform, over an in-memory
-// library so that nothing of the user's is touched.
+// library, address book and Trash so that nothing of the user's is touched.
 #include "app/AppModel.hpp"
+#include "app/ContactsModel.hpp"
+#include "app/FolderModel.hpp"
 #include "app/QmlAccessPrompt.hpp"
+#include "app/QmlAddressBookChooser.hpp"
 #include "app/QmlConfirmPrompt.hpp"
+#include "app/QmlFolderChooser.hpp"
 #include "app/QuillabyApp.hpp"
+#include "contacts/AddressBookAccess.hpp"
 #include "library/InMemoryLibrary.hpp"
+#include "library/InMemoryTrashCan.hpp"
 #include "library/ScanCache.hpp"
 
 #include <algorithm>
@@ -78,14 +84,24 @@ int child(int argc, char* argv[], const std::string& cachePath) {
     const double qtReady = msSinceStart();
     QmlAccessPrompt accessPrompt;
     QmlConfirmPrompt confirmPrompt;
+    QmlAddressBookChooser addressBookChooser;
+    const auto folderChooser = std::make_shared<QmlFolderChooser>();
     InMemoryLibrary library;
     auto settings = newInMemorySettingsStore();
     AppModel model(std::make_unique<ScanCache>(cachePath), library, *settings);
+    const auto addressBook = newInMemoryAddressBookAccess(
+        std::make_shared<ContactStore::Memory>(), AddressBookAccess::Authorization::notDetermined);
+    ContactsModel contacts(*addressBook);
+    FolderModel folders(std::make_shared<InMemoryTrashCan>(), folderChooser);
     const double modelReady = msSinceStart();
     QuillabyApp::Models models;
     models.app = &model;
+    models.contacts = &contacts;
+    models.folders = &folders;
     models.accessPrompt = &accessPrompt;
     models.confirmPrompt = &confirmPrompt;
+    models.addressBookChooser = &addressBookChooser;
+    models.folderChooser = folderChooser.get();
     QuillabyApp window(models);
     double firstFrame = -1;
     if (!window.load()) {

@@ -2,8 +2,11 @@
 
 #include "app/AppModel.hpp"
 #include "app/ContactsModel.hpp"
+#include "app/FolderModel.hpp"
 #include "app/QmlAccessPrompt.hpp"
+#include "app/QmlAddressBookChooser.hpp"
 #include "app/QmlConfirmPrompt.hpp"
+#include "app/QmlFolderChooser.hpp"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -25,6 +28,11 @@ QuillabyApp::~QuillabyApp() {
 }
 
 bool QuillabyApp::load() {
+    if (!models_.accessPrompt || !models_.confirmPrompt || !models_.addressBookChooser ||
+        !models_.folderChooser) {
+        error_ = QStringLiteral("The window needs its two prompts and two choosers");
+        return false;
+    }
     // The module's own resource path (Qt 6.4 cannot create a component by module and type name).
     QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Quillaby/Ui/AppWindow.qml")));
     if (component.isError()) {
@@ -33,11 +41,12 @@ bool QuillabyApp::load() {
     }
     const QVariantMap properties{
         {QStringLiteral("appModel"), QVariant::fromValue(models_.app)},
-        {QStringLiteral("contactsModel"),
-         QVariant::fromValue(static_cast<QObject*>(models_.contacts))},
+        {QStringLiteral("contactsModel"), QVariant::fromValue(models_.contacts)},
         {QStringLiteral("folderModel"), QVariant::fromValue(models_.folders)},
         {QStringLiteral("accessPrompt"), QVariant::fromValue(models_.accessPrompt)},
         {QStringLiteral("confirmPrompt"), QVariant::fromValue(models_.confirmPrompt)},
+        {QStringLiteral("addressBookChooser"), QVariant::fromValue(models_.addressBookChooser)},
+        {QStringLiteral("folderChooser"), QVariant::fromValue(models_.folderChooser)},
     };
     root_ = component.createWithInitialProperties(properties);
     if (!root_) {

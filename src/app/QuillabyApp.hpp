@@ -1,8 +1,8 @@
 // QuillabyApp: the application entry's window. Given the shared models and
-// the window's prompts, it loads the QML window with them as its required
-// properties and refreshes both authorisations each time the application
-// becomes active. A GUI-thread object; the models and prompts must outlive
-// it. The application and the UI tests use it alike, with real or in-memory
+// the window's prompts and choosers, it loads the QML window with them as its
+// required properties and refreshes both authorisations each time the
+// application becomes active. A GUI-thread object; the models, prompts and
+// choosers must outlive it. The application and the UI tests use it alike, with real or in-memory
 // services behind the models.
 #pragma once
 
@@ -15,8 +15,11 @@ namespace quillaby {
 
 class AppModel;
 class ContactsModel;
+class FolderModel;
 class QmlAccessPrompt;
+class QmlAddressBookChooser;
 class QmlConfirmPrompt;
+class QmlFolderChooser;
 
 class QuillabyApp : public QObject {
     Q_OBJECT
@@ -25,9 +28,12 @@ public:
     struct Models {
         AppModel* app = nullptr;
         ContactsModel* contacts = nullptr; // may be null: its screen then has no model
-        QObject* folders = nullptr;        // may be null
+        FolderModel* folders = nullptr;    // may be null
+        // Where the dialogs of the services ask; all four are needed.
         QmlAccessPrompt* accessPrompt = nullptr;
         QmlConfirmPrompt* confirmPrompt = nullptr;
+        QmlAddressBookChooser* addressBookChooser = nullptr;
+        QmlFolderChooser* folderChooser = nullptr;
     };
 
     explicit QuillabyApp(Models models, QObject* parent = nullptr);
@@ -37,7 +43,7 @@ public:
     QuillabyApp& operator=(const QuillabyApp&) = delete;
 
     // Loads the window (shown at once). False, with the reason in error(),
-    // when the QML cannot be loaded.
+    // when a prompt or chooser is missing or the QML cannot be loaded.
     bool load();
     QQuickWindow* window() const { return window_; }
     QQmlApplicationEngine& engine() { return engine_; }

@@ -1,10 +1,16 @@
 // The application: the real services behind the shared models, and the window.
 #include "app/AppModel.hpp"
+#include "app/ContactsModel.hpp"
+#include "app/FolderModel.hpp"
 #include "app/QmlAccessPrompt.hpp"
+#include "app/QmlAddressBookChooser.hpp"
 #include "app/QmlConfirmPrompt.hpp"
+#include "app/QmlFolderChooser.hpp"
 #include "app/QtSettingsStore.hpp"
 #include "app/QuillabyApp.hpp"
 #include "app/Support.hpp"
+#include "contacts/AddressBookAccess.hpp"
+#include "contacts/AddressBookDiscovery.hpp"
 #include "library/FolderLibrary.hpp"
 #include "library/ScanCache.hpp"
 #include "library/TrashCan.hpp"
@@ -28,25 +34,38 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quillaby"));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
-    // The prompts outlive everything that may ask them.
+    // The prompts and choosers outlive everything that may ask them.
     QmlAccessPrompt accessPrompt;
     QmlConfirmPrompt confirmPrompt;
+    QmlAddressBookChooser addressBookChooser;
+    const auto folderChooser = std::make_shared<QmlFolderChooser>();
     QtSettingsStore settings;
-    const std::unique_ptr<TrashCan> trash = newDesktopTrashCan();
+    const std::shared_ptr<TrashCan> trash = newDesktopTrashCan();
     FolderLibrary library(settings, accessPrompt, confirmPrompt, *trash);
     AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
     // "Open Settings" on the photo banner asks for the library folder again.
     model.setReconsiderAccess([&library] { return library.reconsiderAccess(); });
+    const std::unique_ptr<AddressBookAccess> addressBook =
+        newAddressBookAccess(settings, addressBookChooser, AddressBookDiscovery::currentPlaces());
+    ContactsModel contacts(*addressBook);
+    FolderModel folders(trash, folderChooser);
 
     QuillabyApp::Models models;
     models.app = &model;
+    models.contacts = &contacts;
+    models.folders = &folders;
     models.accessPrompt = &accessPrompt;
     models.confirmPrompt = &confirmPrompt;
+    models.addressBookChooser = &addressBookChooser;
+    models.folderChooser = folderChooser.get();
     QuillabyApp window(models);
-    // A worker blocked on a question must not keep the program from ending.
+    // A worker blocked on a question must not keep the program from ending,
+    // and no question may outlive the models that asked it.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
         accessPrompt.close();
         confirmPrompt.close();
+        addressBookChooser.close();
+        folderChooser->close();
     });
     if (!window.load()) {
         std::fprintf(stderr, "Quillaby: the window could not be loaded: %s\n",

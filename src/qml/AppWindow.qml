@@ -11,10 +11,12 @@ ApplicationWindow {
     id: window
 
     required property AppModel appModel
-    required property QtObject contactsModel
-    required property QtObject folderModel
+    required property ContactsModel contactsModel
+    required property FolderModel folderModel
     required property QmlAccessPrompt accessPrompt
     required property QmlConfirmPrompt confirmPrompt
+    required property QmlAddressBookChooser addressBookChooser
+    required property QmlFolderChooser folderChooser
 
     title: root.navigation.title
     minimumWidth: 900
@@ -49,5 +51,11 @@ ApplicationWindow {
     }
     TrashConfirmDialog {
         prompt: window.confirmPrompt
+    }
+    AddressBookDialog {
+        chooser: window.addressBookChooser
+    }
+    FolderChooserDialog {
+        chooser: window.folderChooser
     }
 }

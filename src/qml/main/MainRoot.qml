@@ -14,8 +14,8 @@ Item {
     id: root
 
     required property AppModel appModel
-    required property QtObject contactsModel
-    required property QtObject folderModel
+    required property ContactsModel contactsModel
+    required property FolderModel folderModel
 
     readonly property Navigation navigation: nav
     readonly property CategoryListModel categories: categoryList

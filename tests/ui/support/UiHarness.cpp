@@ -35,26 +35,46 @@ void walk(QQuickItem* item, const std::function<bool(QQuickItem*)>& visit) {
 } // namespace
 
 UiHarness::UiHarness(std::vector<InMemoryLibrary::Asset> assets, LibraryAuthorization status)
-    : library_(std::move(assets)), settings_(newInMemorySettingsStore()) {
+    : library_(std::move(assets)), settings_(newInMemorySettingsStore()),
+      folderChooser_(std::make_shared<QmlFolderChooser>()),
+      trash_(std::make_shared<InMemoryTrashCan>()),
+      contactsMemory_(std::make_shared<ContactStore::Memory>()),
+      addressBook_(newInMemoryAddressBookAccess(contactsMemory_,
+                                                AddressBookAccess::Authorization::notDetermined)) {
     library_.setAuthorizationStatus(status);
 }
 
 UiHarness::~UiHarness() {
-    // Workers waiting on a prompt must not wait for a window that is gone.
+    // Workers waiting on a prompt must not wait for a window that is gone,
+    // and no question may outlive the models that asked it.
     accessPrompt_.close();
     confirmPrompt_.close();
+    addressBookChooser_.close();
+    folderChooser_->close();
     app_.reset();
+    folders_.reset();
+    contacts_.reset();
     model_.reset();
     ScanCache::flush();
+}
+
+void UiHarness::setAddressBookAccess(std::unique_ptr<AddressBookAccess> access) {
+    addressBook_ = std::move(access);
 }
 
 bool UiHarness::start() {
     auto cache = std::make_unique<ScanCache>(cachePath().toStdString());
     model_ = std::make_unique<AppModel>(std::move(cache), library_, *settings_);
+    contacts_ = std::make_unique<ContactsModel>(*addressBook_);
+    folders_ = std::make_unique<FolderModel>(trash_, folderChooser_);
     QuillabyApp::Models models;
     models.app = model_.get();
+    models.contacts = contacts_.get();
+    models.folders = folders_.get();
     models.accessPrompt = &accessPrompt_;
     models.confirmPrompt = &confirmPrompt_;
+    models.addressBookChooser = &addressBookChooser_;
+    models.folderChooser = folderChooser_.get();
     app_ = std::make_unique<QuillabyApp>(models);
     if (!app_->load()) {
         qWarning("The window did not load: %s", qPrintable(app_->error()));

@@ -1,14 +1,22 @@
 // UiHarness: the application's window, loaded by QuillabyApp exactly as the
-// application does, over an in-memory library, an in-memory settings store
-// and a scan cache in a temporary folder. Finds items by objectName, clicks
-// them like a user and saves screenshots.
+// application does, over an in-memory library, an in-memory settings store, a
+// scan cache in a temporary folder, an in-memory address book (not yet
+// allowed, unless a test gives another access) and a folder model over an
+// in-memory Trash that asks through the window's folder chooser. Finds items
+// by objectName, clicks them like a user and saves screenshots.
 #pragma once
 
 #include "app/AppModel.hpp"
+#include "app/ContactsModel.hpp"
+#include "app/FolderModel.hpp"
 #include "app/QmlAccessPrompt.hpp"
+#include "app/QmlAddressBookChooser.hpp"
 #include "app/QmlConfirmPrompt.hpp"
+#include "app/QmlFolderChooser.hpp"
 #include "app/QuillabyApp.hpp"
+#include "contacts/AddressBookAccess.hpp"
 #include "library/InMemoryLibrary.hpp"
+#include "library/InMemoryTrashCan.hpp"
 
 #include <memory>
 #include <QQuickItem>
@@ -23,8 +31,12 @@ public:
                        LibraryAuthorization status = LibraryAuthorization::authorized);
     ~UiHarness();
 
-    // Makes the model (reading the cache) and shows the window; false with a
-    // warning when the QML does not load.
+    // Replaces the address-book access the contacts model will use; call
+    // before start(). The real one may ask addressBookChooser().
+    void setAddressBookAccess(std::unique_ptr<AddressBookAccess> access);
+
+    // Makes the models (the photo model reading the cache) and shows the
+    // window; false with a warning when the QML does not load.
     bool start();
 
     InMemoryLibrary& library() { return library_; }
@@ -32,6 +44,14 @@ public:
     AppModel& model() { return *model_; }
     QmlAccessPrompt& accessPrompt() { return accessPrompt_; }
     QmlConfirmPrompt& confirmPrompt() { return confirmPrompt_; }
+    QmlAddressBookChooser& addressBookChooser() { return addressBookChooser_; }
+    QmlFolderChooser& folderChooser() { return *folderChooser_; }
+    AddressBookAccess& addressBook() { return *addressBook_; }
+    ContactStore::Memory& contactsMemory() { return *contactsMemory_; }
+    ContactsModel& contacts() { return *contacts_; }
+    FolderModel& folders() { return *folders_; }
+    InMemoryTrashCan& trash() { return *trash_; }
+    QuillabyApp& app() { return *app_; }
     QQuickWindow* window() const { return app_ ? app_->window() : nullptr; }
     QString cachePath() const { return dir_.filePath(QStringLiteral("scan-cache.json")); }
 
@@ -59,7 +79,14 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     QmlAccessPrompt accessPrompt_;
     QmlConfirmPrompt confirmPrompt_;
+    QmlAddressBookChooser addressBookChooser_;
+    std::shared_ptr<QmlFolderChooser> folderChooser_;
+    std::shared_ptr<InMemoryTrashCan> trash_;
+    std::shared_ptr<ContactStore::Memory> contactsMemory_;
+    std::unique_ptr<AddressBookAccess> addressBook_;
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<ContactsModel> contacts_;
+    std::unique_ptr<FolderModel> folders_;
     std::unique_ptr<QuillabyApp> app_;
 };
 

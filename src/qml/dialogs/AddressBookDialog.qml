@@ -1,0 +1,167 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// Asks which address book Quillaby may read; shown while the chooser has a
+// question. The books found in khard's and vdirsyncer's settings are offered;
+// the user may pick another folder of vCards or a vCard file. Closing it
+// counts as "Don't Allow".
+Dialog {
+    id: dialog
+
+    required property QmlAddressBookChooser chooser
+
+    objectName: "address-book-dialog"
+    title: "Allow Quillaby to read your contacts?"
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(560, (parent ? parent.width : 560) - 40)
+    // Follows the chooser: open while it has a question, closed otherwise.
+    function follow() {
+        if (chooser.pending && !opened)
+            open()
+        else if (!chooser.pending && opened)
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: dialog.chooser
+        function onChanged() { dialog.follow() }
+    }
+    // A question waiting behind the one just answered opens the dialog again.
+    onClosed: follow()
+    onRejected: chooser.refuse()
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 10
+
+        StyledText {
+            objectName: "address-book-explanation"
+            text: "Quillaby reads the address book you choose to find people saved more than once. It is read on this computer only, and nothing in it changes until you merge contacts."
+            Layout.fillWidth: true
+        }
+        StyledText {
+            objectName: "address-book-none"
+            visible: dialog.chooser.books.length === 0
+            text: "No address book was found in the settings of khard or vdirsyncer. Choose a folder of vCards or a vCard file."
+            color: Theme.secondaryText
+            Layout.fillWidth: true
+        }
+        ListView {
+            id: list
+            objectName: "address-book-list"
+            visible: count > 0
+            model: dialog.chooser.books
+            currentIndex: dialog.chooser.selected
+            clip: true
+            implicitHeight: Math.min(contentHeight, 240)
+            Layout.fillWidth: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Address books"
+            function pick(index: int) { dialog.chooser.selected = index }
+
+            delegate: ItemDelegate {
+                id: row
+                required property var modelData
+                required property int index
+
+                // Texts turn white on the highlight so they stay readable.
+                readonly property color textColor: highlighted ? "white" : Theme.primaryText
+                readonly property color detailColor: highlighted ? "white" : Theme.secondaryText
+
+                objectName: "address-book-" + index
+                width: ListView.view.width
+                highlighted: ListView.isCurrentItem
+                Accessible.name: modelData.name + ", " + modelData.path
+                onClicked: ListView.view.pick(index)
+
+                contentItem: RowLayout {
+                    spacing: 10
+                    Symbol {
+                        name: row.modelData.kind === "folder" ? "folder" : "doc"
+                        size: Theme.title3.size
+                        color: row.highlighted ? "white" : Theme.blue
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        StyledText {
+                            objectName: "address-book-name-" + row.index
+                            text: row.modelData.name
+                            textStyle: Theme.headline
+                            color: row.textColor
+                            Layout.fillWidth: true
+                        }
+                        StyledText {
+                            objectName: "address-book-path-" + row.index
+                            text: row.modelData.path
+                            textStyle: Theme.caption
+                            color: row.detailColor
+                            wrapMode: Text.WrapAnywhere
+                            Layout.fillWidth: true
+                        }
+                        StyledText {
+                            text: (row.modelData.kind === "folder" ? "Folder of vCards" : "vCard file")
+                                  + (row.modelData.source === "chosen" ? "" : " from " + row.modelData.source)
+                            textStyle: Theme.caption
+                            color: row.detailColor
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "address-book-choose-folder"
+            text: "Choose another folder\u2026"
+            Accessible.name: "Choose another folder"
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: folderPicker.open()
+        }
+        Button {
+            objectName: "address-book-choose-file"
+            text: "Choose a file\u2026"
+            Accessible.name: "Choose a file"
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: filePicker.open()
+        }
+        Button {
+            objectName: "address-book-deny"
+            text: "Don't Allow"
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "address-book-allow"
+            text: "Allow"
+            Accessible.name: text
+            highlighted: true
+            enabled: dialog.chooser.selected >= 0
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: dialog.chooser.allow(dialog.chooser.selected)
+        }
+    }
+
+    FolderDialog {
+        id: folderPicker
+        title: "Choose a folder of vCards"
+        onAccepted: dialog.chooser.chooseLocation(selectedFolder)
+    }
+    FileDialog {
+        id: filePicker
+        title: "Choose a vCard file"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["vCard files (*.vcf *.vcard *.VCF)"]
+        onAccepted: dialog.chooser.chooseLocation(selectedFile)
+    }
+}

@@ -1,0 +1,127 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// Asks for the folders to look through; shown while the chooser has a
+// request. The platform folder dialog picks one folder at a time, so this
+// sheet gathers the picks, shows the request's message above them and
+// confirms with the request's own prompt. Closing it cancels.
+Dialog {
+    id: dialog
+
+    required property QmlFolderChooser chooser
+
+    objectName: "folder-chooser"
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(520, (parent ? parent.width : 520) - 40)
+    // Follows the chooser: open while it has a request, closed otherwise.
+    function follow() {
+        if (chooser.pending && !opened)
+            open()
+        else if (!chooser.pending && opened)
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: dialog.chooser
+        function onChanged() { dialog.follow() }
+    }
+    // A request waiting behind the one just answered opens the sheet again.
+    onClosed: follow()
+    onRejected: chooser.cancel()
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 10
+
+        StyledText {
+            objectName: "folder-chooser-message"
+            text: dialog.chooser.message
+            Layout.fillWidth: true
+        }
+        StyledText {
+            objectName: "folder-chooser-empty"
+            visible: dialog.chooser.folders.length === 0
+            text: "No folder chosen yet."
+            color: Theme.secondaryText
+            Layout.fillWidth: true
+        }
+        ListView {
+            objectName: "folder-chooser-list"
+            visible: count > 0
+            model: dialog.chooser.folders
+            clip: true
+            spacing: 4
+            implicitHeight: Math.min(contentHeight, 200)
+            Layout.fillWidth: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Chosen folders"
+            function remove(index: int) { dialog.chooser.removeFolder(index) }
+
+            delegate: RowLayout {
+                id: row
+                required property string modelData
+                required property int index
+
+                width: ListView.view.width
+                spacing: 8
+                SymbolLabel {
+                    objectName: "folder-chooser-folder-" + row.index
+                    symbol: "folder"
+                    text: row.modelData
+                    color: Theme.brand
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "folder-chooser-remove-" + row.index
+                    text: "Remove"
+                    flat: true
+                    Accessible.name: "Remove " + row.modelData
+                    onClicked: row.ListView.view.remove(row.index)
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "folder-chooser-add"
+            text: dialog.chooser.multiple ? "Add Folder\u2026" : "Choose Folder\u2026"
+            Accessible.name: dialog.chooser.multiple ? "Add Folder" : "Choose Folder"
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: {
+                if (dialog.chooser.lastFolderUrl.toString() !== "")
+                    picker.currentFolder = dialog.chooser.lastFolderUrl
+                picker.open()
+            }
+        }
+        Button {
+            objectName: "folder-chooser-cancel"
+            text: "Cancel"
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "folder-chooser-confirm"
+            text: dialog.chooser.prompt
+            Accessible.name: text
+            highlighted: true
+            enabled: dialog.chooser.folders.length > 0
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: dialog.chooser.accept()
+        }
+    }
+
+    FolderDialog {
+        id: picker
+        title: dialog.chooser.multiple ? "Add a folder" : "Choose a folder"
+        onAccepted: dialog.chooser.addFolder(selectedFolder)
+    }
+}
