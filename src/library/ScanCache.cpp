@@ -50,25 +50,6 @@ void removeStaleTemps(const fs::path& url) {
     }
 }
 
-std::optional<std::string> readWhole(const fs::path& url) {
-    std::error_code ec;
-    const auto size = fs::file_size(url, ec);
-    if (ec || size > kMaxFileBytes) {
-        return std::nullopt;
-    }
-    std::ifstream in(url, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string text;
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.gcount() != static_cast<std::streamsize>(text.size())) {
-        return std::nullopt;
-    }
-    return text;
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -113,9 +94,7 @@ ScanCache::ScanCache(fs::path url) : url_(std::move(url)) {
     std::optional<File> file;
     SerialQueue::io().sync([&] {
         removeStaleTemps(url_);
-        if (auto text = readWhole(url_)) {
-            file = File::decode(*text);
-        }
+        file = File::read(url_, kMaxFileBytes);
     });
     if (file && file->version == File::kVersion) {
         records_ = std::move(file->records);

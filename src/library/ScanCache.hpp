@@ -48,6 +48,9 @@ public:
         // Nothing when the text is not a well-formed file of any version
         // (a missing required key, a wrong type, a number out of range, bad Base64).
         static std::optional<File> decode(std::string_view text);
+        // The file at url decoded; nothing when it cannot be read, is larger
+        // than maxBytes or does not decode.
+        static std::optional<File> read(const std::filesystem::path& url, std::uintmax_t maxBytes);
 
         bool operator==(const File&) const = default;
     };

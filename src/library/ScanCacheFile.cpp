@@ -1,16 +1,22 @@
-// The JSON codec of the scan cache file. Reading goes through a SAX handler
-// so that a large library never builds a whole document tree, and any
+// The JSON codec of the scan cache file. Writing goes through nlohmann::json
+// for exact control of numbers and keys; reading through simdjson. Any
 // surprise in the text (a wrong type, a number out of range, bad Base64)
 // makes the whole file unreadable rather than half-read.
 #include "library/IdentifierText.hpp"
 #include "library/ScanCache.hpp"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillaby {
 
@@ -152,277 +158,379 @@ std::optional<std::string> ScanCache::File::encode(bool complete, Date date,
 
 namespace {
 
-// Reads the file as a stream of events; any event out of place stops it.
-class Reader final : public nlohmann::json_sax<json> {
-public:
-    ScanCache::File file;
-    bool finished() const { return where_ == Where::done; }
+namespace od = simdjson::ondemand;
 
-    bool null() override { return scalar(Value{Kind::null}); }
-    bool boolean(bool b) override { return scalar(Value{Kind::boolean, 0, 0, b}); }
-    bool number_integer(number_integer_t v) override {
-        return scalar(Value{Kind::number, static_cast<double>(v), v, false, true});
-    }
-    bool number_unsigned(number_unsigned_t v) override {
-        const bool fits =
-            v <= static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max());
-        return scalar(Value{Kind::number, static_cast<double>(v),
-                            fits ? static_cast<std::int64_t>(v) : 0, false, fits});
-    }
-    bool number_float(number_float_t v, const string_t&) override {
-        // Integral values in range count as integers, as a plain decoder reads them.
-        const bool integral = std::isfinite(v) && std::trunc(v) == v && v >= -9.2233720368547e18 &&
-                              v <= 9.2233720368547e18;
-        return scalar(
-            Value{Kind::number, v, integral ? static_cast<std::int64_t>(v) : 0, false, integral});
-    }
-    bool string(string_t& s) override { return scalar(Value{Kind::text, 0, 0, false, false, &s}); }
-    bool binary(binary_t&) override { return false; }
-    bool start_array(std::size_t) override {
-        if (skip_ > 0 || unknownKey()) {
-            ++skip_;
-            return true;
-        }
-        return false;
-    }
-    bool end_array() override { return skip_ > 0 && --skip_ >= 0; }
-    bool start_object(std::size_t) override;
-    bool end_object() override;
-    bool key(string_t& k) override;
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-private:
-    enum class Where { start, top, records, record, near, done };
-    enum class Kind { null, boolean, number, text };
-    struct Value {
-        Kind kind;
-        double number = 0;
-        std::int64_t integer = 0;
-        bool flag = false;
-        bool isInteger = false;
-        const std::string* text = nullptr;
-    };
-
-    bool scalar(const Value& v);
-    bool topValue(const Value& v);
-    bool recordValue(const Value& v);
-    // A member that the format does not know, whose value is skipped.
-    bool unknownKey() const;
-
-    Where where_ = Where::start;
-    int skip_ = 0;
-    std::string key_;
-    std::string recordID_;
-    AssetRecord record_;
-    unsigned seen_ = 0; // bits of the required members met in the current object
-    bool hasVersion_ = false, hasComplete_ = false, hasDate_ = false, hasRecords_ = false;
+// A number as the format reads it: finite, and an integer when it is one.
+struct Number {
+    double value = 0;
+    std::optional<std::int64_t> integer;
 };
 
-enum : unsigned { kMod = 1, kBytes = 2, kSharp = 4, kContrast = 8, kAllRequired = 15 };
-
-bool Reader::unknownKey() const {
-    if (where_ == Where::top) {
-        return key_ != "version" && key_ != "complete" && key_ != "date" && key_ != "records";
+std::optional<Number> number(od::value v) {
+    od::number n;
+    if (v.get_number().get(n) != simdjson::SUCCESS) {
+        return std::nullopt; // not a number, or an integer beyond 64 bits
     }
-    if (where_ == Where::record) {
-        return key_ != "mod" && key_ != "bytes" && key_ != "sharp" && key_ != "contrast" &&
-               key_ != "sig" && key_ != "near" && key_ != "est";
+    switch (n.get_number_type()) {
+    case od::number_type::signed_integer:
+        return Number{static_cast<double>(n.get_int64()), n.get_int64()};
+    case od::number_type::unsigned_integer: // only those beyond int64's range
+        return Number{static_cast<double>(n.get_uint64()), std::nullopt};
+    case od::number_type::floating_point_number: {
+        const double d = n.get_double();
+        if (!std::isfinite(d)) {
+            return std::nullopt;
+        }
+        // Integral values in range count as integers, as a plain decoder reads them.
+        const bool integral =
+            std::trunc(d) == d && d >= -9.2233720368547e18 && d <= 9.2233720368547e18;
+        return Number{d, integral ? std::optional<std::int64_t>(static_cast<std::int64_t>(d))
+                                  : std::nullopt};
+    }
+    }
+    return std::nullopt;
+}
+
+bool isNull(od::value v) {
+    bool null = false;
+    return v.is_null().get(null) == simdjson::SUCCESS && null;
+}
+
+// Deeper than anything we write; bounds the recursion of skip().
+constexpr int kMaxDepth = 64;
+
+// Reads a value the format does not know all the way through, so that a
+// fault inside it still makes the file unreadable.
+bool skip(od::value v, int depth = 0) {
+    od::json_type type;
+    if (depth > kMaxDepth || v.type().get(type) != simdjson::SUCCESS) {
+        return false;
+    }
+    switch (type) {
+    case od::json_type::object: {
+        od::object object;
+        if (v.get_object().get(object) != simdjson::SUCCESS) {
+            return false;
+        }
+        for (auto field : object) {
+            od::value inner;
+            if (field.value().get(inner) != simdjson::SUCCESS || !skip(inner, depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case od::json_type::array: {
+        od::array array;
+        if (v.get_array().get(array) != simdjson::SUCCESS) {
+            return false;
+        }
+        for (auto element : array) {
+            od::value inner;
+            if (element.get(inner) != simdjson::SUCCESS || !skip(inner, depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case od::json_type::number:
+        return number(v).has_value();
+    case od::json_type::string: {
+        std::string_view text;
+        return v.get_string().get(text) == simdjson::SUCCESS;
+    }
+    case od::json_type::boolean: {
+        bool flag = false;
+        return v.get_bool().get(flag) == simdjson::SUCCESS;
+    }
+    case od::json_type::null:
+        return isNull(v);
     }
     return false;
 }
 
-bool Reader::key(string_t& k) {
-    if (skip_ == 0) {
-        key_ = k;
+// The signature's Base64, read in place when it holds no escape (it never
+// does when we wrote it): copying every signature once more costs start-up time.
+std::optional<std::vector<std::uint8_t>> signature(od::value v) {
+    od::json_type type;
+    if (v.type().get(type) != simdjson::SUCCESS || type != od::json_type::string) {
+        return std::nullopt;
+    }
+    const std::string_view token = v.raw_json_token();
+    const std::size_t close = token.find_last_of('"');
+    if (token.size() >= 2 && token.front() == '"' && close > 0) {
+        const std::string_view inside = token.substr(1, close - 1);
+        if (inside.find('\\') == std::string_view::npos) {
+            return unbase64(inside);
+        }
+    }
+    std::string_view text;
+    if (v.get_string().get(text) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    return unbase64(text);
+}
+
+std::optional<std::unordered_map<std::string, float>> nearPairs(od::value v) {
+    od::object object;
+    if (v.get_object().get(object) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, float> near;
+    for (auto field : object) {
+        std::string_view key;
+        od::value value;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS ||
+            field.value().get(value) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        const auto n = number(value);
+        if (!n || !(std::fabs(n->value) <= std::numeric_limits<float>::max())) {
+            return std::nullopt;
+        }
+        near.insert_or_assign(IdentifierText::unescape(key), static_cast<float>(n->value));
+    }
+    return near;
+}
+
+enum : unsigned { kMod = 1, kBytes = 2, kSharp = 4, kContrast = 8, kAllRequired = 15 };
+
+// One record; a later duplicate member wins, as members are read in order.
+std::optional<AssetRecord> record(od::value v) {
+    od::object object;
+    if (v.get_object().get(object) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    AssetRecord r;
+    unsigned seen = 0;
+    for (auto field : object) {
+        std::string_view key;
+        od::value value;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS ||
+            field.value().get(value) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        const auto measure = [&](double& out, unsigned bit) {
+            const auto n = number(value);
+            if (!n) {
+                return false;
+            }
+            out = n->value;
+            seen |= bit;
+            return true;
+        };
+        bool ok = true;
+        if (key == "mod") {
+            ok = measure(r.mod, kMod);
+        } else if (key == "sharp") {
+            ok = measure(r.sharp, kSharp);
+        } else if (key == "contrast") {
+            ok = measure(r.contrast, kContrast);
+        } else if (key == "bytes") {
+            const auto n = number(value);
+            ok = n && n->integer;
+            if (ok) {
+                r.bytes = *n->integer;
+                seen |= kBytes;
+            }
+        } else if (key == "sig") {
+            if (isNull(value)) {
+                r.sig.reset();
+            } else {
+                r.sig = signature(value);
+                ok = r.sig.has_value();
+            }
+        } else if (key == "est") {
+            bool flag = false;
+            if (isNull(value)) {
+                r.est.reset();
+            } else if (value.get_bool().get(flag) == simdjson::SUCCESS) {
+                r.est = flag;
+            } else {
+                ok = false;
+            }
+        } else if (key == "near") {
+            if (isNull(value)) {
+                r.near.reset();
+            } else {
+                r.near = nearPairs(value);
+                ok = r.near.has_value();
+            }
+        } else {
+            ok = skip(value); // a later version's addition
+        }
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    if (seen != kAllRequired) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+// simdjson's on-demand reader: it checks the text (UTF-8, strings, structure)
+// as it goes and builds no document tree, so reading 100,000 records
+// touches little memory beyond the records themselves.
+std::optional<ScanCache::File> decodePadded(simdjson::padded_string_view text) {
+    od::parser parser;
+    od::document document;
+    od::object top;
+    if (parser.iterate(text).get(document) != simdjson::SUCCESS ||
+        document.get_object().get(top) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    ScanCache::File file;
+    bool hasVersion = false, hasComplete = false, hasDate = false, hasRecords = false;
+    for (auto field : top) {
+        std::string_view key;
+        od::value value;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS ||
+            field.value().get(value) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        if (key == "version") {
+            const auto n = number(value);
+            if (!n || !n->integer) {
+                return std::nullopt;
+            }
+            // Any other integer is a readable file of another version.
+            file.version =
+                *n->integer == ScanCache::File::kVersion ? ScanCache::File::kVersion : -1;
+            hasVersion = true;
+        } else if (key == "complete") {
+            bool flag = false;
+            if (value.get_bool().get(flag) != simdjson::SUCCESS) {
+                return std::nullopt;
+            }
+            file.complete = flag;
+            hasComplete = true;
+        } else if (key == "date") {
+            const auto n = number(value);
+            if (!n) {
+                return std::nullopt;
+            }
+            file.date = dateFromSecondsSince2001(n->value);
+            hasDate = true;
+        } else if (key == "records") {
+            od::object records;
+            if (hasRecords || value.get_object().get(records) != simdjson::SUCCESS) {
+                return std::nullopt;
+            }
+            for (auto entry : records) {
+                std::string_view id;
+                od::value recordValue;
+                if (entry.unescaped_key().get(id) != simdjson::SUCCESS ||
+                    entry.value().get(recordValue) != simdjson::SUCCESS) {
+                    return std::nullopt;
+                }
+                std::string identifier = IdentifierText::unescape(id);
+                auto r = record(recordValue);
+                if (!r) {
+                    return std::nullopt;
+                }
+                file.records.insert_or_assign(std::move(identifier), std::move(*r));
+            }
+            hasRecords = true;
+        } else if (!skip(value)) {
+            return std::nullopt;
+        }
+    }
+    // Nothing may follow the object.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+        return std::nullopt;
+    }
+    if (!hasVersion || !hasComplete || !hasDate || !hasRecords) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+// The whole file in zeroed memory with simdjson's padding after it. Large
+// files get transparent huge pages where the system offers them: touching a
+// 40 MB text page by page is a noticeable part of the app's start.
+class FileText {
+public:
+    explicit FileText(std::size_t size) : size_(size) {
+        mapped_ = roundUp(size + simdjson::SIMDJSON_PADDING, kHugePage);
+        void* p =
+            ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            mapped_ = 0;
+            return;
+        }
+        data_ = static_cast<char*>(p);
+        if (size >= kHugePage) {
+            ::madvise(p, mapped_, MADV_HUGEPAGE); // advice only; fine if refused
+        }
+    }
+    ~FileText() {
+        if (data_ != nullptr) {
+            ::munmap(data_, mapped_);
+        }
+    }
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+
+    char* data() const { return data_; }
+    simdjson::padded_string_view view() const {
+        return simdjson::padded_string_view(data_, size_, mapped_);
+    }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    static std::size_t roundUp(std::size_t n, std::size_t step) {
+        return (n + step - 1) / step * step;
+    }
+
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+    char* data_ = nullptr;
+};
+
+bool readAll(int fd, char* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, out + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-bool Reader::start_object(std::size_t) {
-    if (skip_ > 0 || unknownKey()) {
-        ++skip_;
-        return true;
-    }
-    switch (where_) {
-    case Where::start:
-        where_ = Where::top;
-        return true;
-    case Where::top:
-        if (key_ != "records" || hasRecords_) {
-            return false;
-        }
-        where_ = Where::records;
-        return true;
-    case Where::records:
-        recordID_ = IdentifierText::unescape(key_);
-        record_ = AssetRecord{};
-        seen_ = 0;
-        where_ = Where::record;
-        return true;
-    case Where::record:
-        if (key_ != "near") {
-            return false;
-        }
-        record_.near.emplace();
-        where_ = Where::near;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Reader::end_object() {
-    if (skip_ > 0) {
-        --skip_;
-        return true;
-    }
-    switch (where_) {
-    case Where::top:
-        if (!hasVersion_ || !hasComplete_ || !hasDate_ || !hasRecords_) {
-            return false;
-        }
-        where_ = Where::done;
-        return true;
-    case Where::records:
-        hasRecords_ = true;
-        where_ = Where::top;
-        return true;
-    case Where::record:
-        if (seen_ != kAllRequired) {
-            return false;
-        }
-        file.records.insert_or_assign(std::move(recordID_), std::move(record_));
-        where_ = Where::records;
-        return true;
-    case Where::near:
-        where_ = Where::record;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Reader::scalar(const Value& v) {
-    if (skip_ > 0) {
-        return true;
-    }
-    switch (where_) {
-    case Where::top:
-        return topValue(v);
-    case Where::record:
-        return recordValue(v);
-    case Where::near: {
-        const double d = v.number;
-        if (v.kind != Kind::number || !(std::fabs(d) <= std::numeric_limits<float>::max())) {
-            return false;
-        }
-        (*record_.near)[IdentifierText::unescape(key_)] = static_cast<float>(d);
-        return true;
-    }
-    default:
-        return false; // a bare value, or a record that is not an object
-    }
-}
-
-bool Reader::topValue(const Value& v) {
-    if (key_ == "version") {
-        if (v.kind != Kind::number || !v.isInteger) {
-            return false;
-        }
-        // Any other integer is a readable file of another version.
-        file.version = v.integer == ScanCache::File::kVersion ? ScanCache::File::kVersion : -1;
-        hasVersion_ = true;
-    } else if (key_ == "complete") {
-        if (v.kind != Kind::boolean) {
-            return false;
-        }
-        file.complete = v.flag;
-        hasComplete_ = true;
-    } else if (key_ == "date") {
-        if (v.kind != Kind::number || !std::isfinite(v.number)) {
-            return false;
-        }
-        file.date = dateFromSecondsSince2001(v.number);
-        hasDate_ = true;
-    } else if (key_ == "records") {
-        return false;
-    }
-    return true;
-}
-
-bool Reader::recordValue(const Value& v) {
-    const auto number = [&](double& out, unsigned bit) {
-        if (v.kind != Kind::number || !std::isfinite(v.number)) {
-            return false;
-        }
-        out = v.number;
-        seen_ |= bit;
-        return true;
-    };
-    if (key_ == "mod") {
-        return number(record_.mod, kMod);
-    }
-    if (key_ == "sharp") {
-        return number(record_.sharp, kSharp);
-    }
-    if (key_ == "contrast") {
-        return number(record_.contrast, kContrast);
-    }
-    if (key_ == "bytes") {
-        if (v.kind != Kind::number || !v.isInteger) {
-            return false;
-        }
-        record_.bytes = v.integer;
-        seen_ |= kBytes;
-        return true;
-    }
-    if (key_ == "sig") {
-        if (v.kind == Kind::null) {
-            record_.sig.reset();
-            return true;
-        }
-        if (v.kind != Kind::text) {
-            return false;
-        }
-        record_.sig = unbase64(*v.text);
-        return record_.sig.has_value();
-    }
-    if (key_ == "est") {
-        if (v.kind == Kind::null) {
-            record_.est.reset();
-            return true;
-        }
-        if (v.kind != Kind::boolean) {
-            return false;
-        }
-        record_.est = v.flag;
-        return true;
-    }
-    if (key_ == "near") {
-        if (v.kind != Kind::null) {
-            return false;
-        }
-        record_.near.reset();
-    }
-    return true; // an unknown member's plain value
 }
 
 } // namespace
 
 std::optional<ScanCache::File> ScanCache::File::decode(std::string_view text) {
-    Reader reader;
-    bool ok = false;
-    try {
-        ok = json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true);
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok || !reader.finished()) {
+    const simdjson::padded_string padded(text.data(), text.size());
+    if (padded.data() == nullptr) {
         return std::nullopt;
     }
-    return std::move(reader.file);
+    return decodePadded(padded);
+}
+
+std::optional<ScanCache::File> ScanCache::File::read(const std::filesystem::path& url,
+                                                     std::uintmax_t maxBytes) {
+    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<File> file;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) <= maxBytes) {
+        const FileText text(static_cast<std::size_t>(info.st_size));
+        if (text.data() != nullptr &&
+            readAll(fd, text.data(), static_cast<std::size_t>(info.st_size))) {
+            file = decodePadded(text.view());
+        }
+    }
+    ::close(fd);
+    return file;
 }
 
 } // namespace quillaby

@@ -173,6 +173,10 @@ TEST_F(ScanCacheTest, UnreadableOrOtherVersionFilesGiveAnEmptyCacheAndStayUntouc
         {"top level array", "[1,2,3]"},
         {"truncated", file("2", R"("a":{)" + rec + "}").substr(0, 60)},
         {"trailing garbage", file("2", "") + "x"},
+        {"a second object", file("2", "") + "{}"},
+        {"bad value under an unknown key", file("2", R"("a":{)" + rec + R"(,"x":[1,,2]})")},
+        {"bad text under an unknown key", file("2", R"("a":{)" + rec + R"(,"x":{"y":"\q"}})")},
+        {"byte that is not UTF-8", file("2", "\"a\xff\":{" + rec + "}")},
         {"not JSON", "\x89PNG\r\n\x1a\n binary"},
         {"empty", ""},
         {"deep nesting", std::string(200000, '[') + std::string(200000, ']')},
@@ -206,6 +210,20 @@ TEST_F(ScanCacheTest, OptionalMembersMayBeMissingOrNullAndUnknownMembersAreIgnor
     EXPECT_FALSE(cache.complete());
     ASSERT_TRUE(cache.date().has_value());
     EXPECT_DOUBLE_EQ(secondsSince1970(*cache.date()), 978307200.0 - 1.25);
+}
+
+// Text the writer never produces but JSON allows: escapes in the signature
+// and in identifiers, white space around and after everything.
+TEST_F(ScanCacheTest, AnyValidSpellingOfTheSameFileReadsTheSame) {
+    writeText(" {\n\"version\" : 2 , \"complete\":true,\"date\":0,\"records\":{"
+              "\"caf\\u00e9\":{\"mod\":1,\"bytes\":2,\"sharp\":3,\"contrast\":4,"
+              "\"sig\":\"\\/w==\",\"near\":{\"a\\\"b\":0.5}}}}\n\t ");
+    ScanCache cache(url_);
+    ASSERT_EQ(cache.records().size(), 1u);
+    const AssetRecord& r = cache.records().at("caf\xc3\xa9");
+    EXPECT_EQ(r.sig, (std::vector<std::uint8_t>{0xff}));
+    EXPECT_EQ(r.near, (std::unordered_map<std::string, float>{{"a\"b", 0.5f}}));
+    EXPECT_TRUE(cache.complete());
 }
 
 TEST_F(ScanCacheTest, RemoveRewritesWithANewDateFromASnapshot) {
