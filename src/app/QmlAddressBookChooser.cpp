@@ -15,6 +15,13 @@ QString kindName(AddressBookLocation::Kind kind) {
                                                    : QStringLiteral("file");
 }
 
+// Only a file named as a vCard file is taken: a merge rewrites the book, so
+// a document picked by mistake must never become one.
+bool isVCardName(const QString& name) {
+    return name.endsWith(QStringLiteral(".vcf"), Qt::CaseInsensitive) ||
+           name.endsWith(QStringLiteral(".vcard"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QmlAddressBookChooser::QmlAddressBookChooser(QObject* parent) : QObject(parent) {}
@@ -71,7 +78,7 @@ int QmlAddressBookChooser::chooseLocation(const QUrl& location) {
     AddressBookLocation book;
     if (info.isDir())
         book.kind = AddressBookLocation::Kind::vdir;
-    else if (info.isFile())
+    else if (info.isFile() && isVCardName(info.fileName()))
         book.kind = AddressBookLocation::Kind::file;
     else
         return -1;

@@ -59,7 +59,7 @@ public:
     // dialog to the books of the open question (or highlights it when it is
     // there already). Returns its index; -1, with nothing changed, when no
     // question is open or the location is empty, not local, missing, or
-    // neither a folder nor a regular file.
+    // neither a folder nor a file named .vcf or .vcard.
     Q_INVOKABLE int chooseLocation(const QUrl& location);
     // Allows the book at `index` and answers the open question with it;
     // an index outside the list changes nothing.

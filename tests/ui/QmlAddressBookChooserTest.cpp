@@ -72,6 +72,9 @@ private slots:
         QTest::newRow("don't allow") << 1 << ""
                                      << "address-book-deny" << int(ContactsModel::Denied) << ""
                                      << "refused";
+        QTest::newRow("escape") << 0 << ""
+                                << "escape" << int(ContactsModel::Denied) << ""
+                                << "refused";
     }
     void dialogShowsTheOfferedBooksAndAnswers() {
         QFETCH(int, row);
@@ -117,7 +120,10 @@ private slots:
             QTRY_COMPARE(ui.text("address-book-name-2"), another);
             QCOMPARE(ui.addressBookChooser().selected(), 2);
         }
-        QVERIFY(ui.click(button));
+        if (button == "escape")
+            QTest::keyClick(ui.window(), Qt::Key_Escape);
+        else
+            QVERIFY(ui.click(button));
         QTRY_VERIFY(!ui.find("address-book-dialog"));
         QCOMPARE(int(ui.contacts().access()), access);
         QVERIFY(!ui.addressBookChooser().pending());
@@ -252,6 +258,10 @@ private slots:
                                               << "folder";
         QTest::newRow("file") << "book.vcf" << 1 << "book.vcf"
                               << "file";
+        QTest::newRow("file, capitals") << "Book.VCARD" << 1 << "Book.VCARD"
+                                        << "file";
+        QTest::newRow("not a vCard file") << "notes.txt" << -1 << ""
+                                          << "";
         QTest::newRow("offered already") << "offered" << 0 << "offered"
                                          << "folder";
         QTest::newRow("missing") << "gone" << -1 << ""
@@ -270,6 +280,8 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath("dir"));
         QVERIFY(QDir(dir.path()).mkpath("offered"));
         std::ofstream(dir.filePath("book.vcf").toStdString()) << "BEGIN:VCARD\r\nEND:VCARD\r\n";
+        std::ofstream(dir.filePath("Book.VCARD").toStdString()) << "BEGIN:VCARD\r\nEND:VCARD\r\n";
+        std::ofstream(dir.filePath("notes.txt").toStdString()) << "shopping\n";
         QUrl url;
         if (location.startsWith("https:"))
             url = QUrl(location);

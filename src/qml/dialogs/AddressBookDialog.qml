@@ -161,7 +161,7 @@ Dialog {
         id: filePicker
         title: "Choose a vCard file"
         fileMode: FileDialog.OpenFile
-        nameFilters: ["vCard files (*.vcf *.vcard *.VCF)"]
+        nameFilters: ["vCard files (*.vcf *.vcard *.VCF *.VCARD)"]
         onAccepted: dialog.chooser.chooseLocation(selectedFile)
     }
 }
