@@ -139,6 +139,50 @@ private slots:
         }
     }
 
+    // The folder row hands the dialog a folder and accepts it. The non-native
+    // file dialog of Qt 6.4 takes its choice from its own list on accept, so
+    // the file row only opens the dialog and cancels it, which changes nothing.
+    void theChooseButtonsOpenTheFileDialogs_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("folder") << "address-book-choose-folder"
+                                << "address-book-folder-picker" << true;
+        QTest::newRow("file") << "address-book-choose-file"
+                              << "address-book-file-picker" << false;
+    }
+    void theChooseButtonsOpenTheFileDialogs() {
+        QFETCH(QString, button);
+        QFETCH(QString, picker);
+        QFETCH(bool, accept);
+        Home home;
+        UiHarness ui;
+        ui.setAddressBookAccess(realAccess(ui, home));
+        QVERIFY(ui.start());
+        ui.contacts().openSettings();
+        QTRY_VERIFY(ui.find("address-book-dialog"));
+        QVERIFY(ui.click(button));
+        QTRY_VERIFY(ui.find(picker) && ui.find(picker)->property("visible").toBool());
+        QObject* dialog = ui.find(picker);
+        if (accept) {
+            const QString path = QString::fromStdString(home.path("elsewhere"));
+            QVERIFY(dialog->setProperty("selectedFolder", QUrl::fromLocalFile(path)));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+            QTRY_COMPARE(ui.addressBookChooser().books().size(), 3u);
+            QCOMPARE(ui.addressBookChooser().books()[2].path, path.toStdString());
+            QTRY_COMPARE(ui.text("address-book-name-2"), "elsewhere");
+            QCOMPARE(ui.addressBookChooser().selected(), 2);
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QCOMPARE(ui.addressBookChooser().books().size(), 2u);
+            QCOMPARE(ui.addressBookChooser().selected(), 0);
+        }
+        // The question is still open, and so is its dialog.
+        QVERIFY(ui.addressBookChooser().pending());
+        QVERIFY(ui.find("address-book-dialog"));
+    }
+
     void withNothingFoundOnlyAChosenBookCanBeAllowed() {
         QTemporaryDir empty;
         QTemporaryDir vcfDir;

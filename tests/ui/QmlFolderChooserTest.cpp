@@ -54,8 +54,15 @@ private slots:
         QVERIFY(ui.shows("folder-chooser-empty"));
         QVERIFY(!ui.item("folder-chooser-confirm")->isEnabled());
 
-        // What the platform folder dialog hands back, one folder at a time.
-        QVERIFY(ui.folderChooser().addFolder(QUrl::fromLocalFile(dir.filePath("a"))));
+        // The first folder through the folder dialog that "Add Folder…" opens,
+        // the second as that dialog hands it back.
+        QVERIFY(ui.click("folder-chooser-add"));
+        QTRY_VERIFY(ui.find("folder-chooser-picker") &&
+                    ui.find("folder-chooser-picker")->property("visible").toBool());
+        QObject* picker = ui.find("folder-chooser-picker");
+        QVERIFY(picker->setProperty("selectedFolder", QUrl::fromLocalFile(dir.filePath("a"))));
+        QVERIFY(QMetaObject::invokeMethod(picker, "accept"));
+        QTRY_COMPARE(ui.folderChooser().folders().size(), 1);
         QVERIFY(ui.folderChooser().addFolder(QUrl::fromLocalFile(dir.filePath("b") + "/")));
         QTRY_COMPARE(ui.text("folder-chooser-folder-1"), QDir::cleanPath(dir.filePath("b")));
         QCOMPARE(ui.text("folder-chooser-folder-0"), QDir::cleanPath(dir.filePath("a")));

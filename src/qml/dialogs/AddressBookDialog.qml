@@ -154,11 +154,13 @@ Dialog {
 
     FolderDialog {
         id: folderPicker
+        objectName: "address-book-folder-picker"
         title: "Choose a folder of vCards"
         onAccepted: dialog.chooser.chooseLocation(selectedFolder)
     }
     FileDialog {
         id: filePicker
+        objectName: "address-book-file-picker"
         title: "Choose a vCard file"
         fileMode: FileDialog.OpenFile
         nameFilters: ["vCard files (*.vcf *.vcard *.VCF *.VCARD)"]

@@ -121,6 +121,7 @@ Dialog {
 
     FolderDialog {
         id: picker
+        objectName: "folder-chooser-picker"
         title: dialog.chooser.multiple ? "Add a folder" : "Choose a folder"
         onAccepted: dialog.chooser.addFolder(selectedFolder)
     }
