@@ -59,6 +59,11 @@ UiHarness::~UiHarness() {
 }
 
 void UiHarness::setAddressBookAccess(std::unique_ptr<AddressBookAccess> access) {
+    // The contacts model holds the access it was made with.
+    if (contacts_) {
+        qWarning("setAddressBookAccess after start() is ignored");
+        return;
+    }
     addressBook_ = std::move(access);
 }
 
