@@ -17,7 +17,7 @@ AccessPrompt::Answer QmlAccessPrompt::askForAccess(const std::filesystem::path& 
             pending_ = true;
             emit changed();
         },
-        Answer{});
+        Answer{false, {}, true});
 }
 
 void QmlAccessPrompt::chooseFolder(const QUrl& folder) {

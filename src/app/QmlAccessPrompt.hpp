@@ -39,7 +39,8 @@ public:
     Q_INVOKABLE void chooseFolder(const QUrl& folder);
     Q_INVOKABLE void allow();
     Q_INVOKABLE void deny();
-    // Refuses the open question and every later one.
+    // Withdraws the open question and every later one (not a refusal:
+    // nothing is remembered).
     void close();
 
 signals:

@@ -32,7 +32,7 @@ void QmlAddressBookChooser::choose(const std::vector<AddressBookLocation>& offer
                                    std::function<void(Answer)> done) {
     if (closed_) {
         if (done)
-            done(Answer{});
+            done(Answer{false, {}, true});
         return;
     }
     questions_.push_back(Question{offered, std::move(done)});
@@ -113,7 +113,7 @@ void QmlAddressBookChooser::refuse() {
 void QmlAddressBookChooser::close() {
     closed_ = true;
     while (!questions_.empty())
-        answer(Answer{});
+        answer(Answer{false, {}, true});
 }
 
 void QmlAddressBookChooser::answer(Answer a) {

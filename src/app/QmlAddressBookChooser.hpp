@@ -7,10 +7,10 @@
 //
 // A question asked while another is open waits its turn: questions are
 // shown and answered in the order asked, each caller gets its own answer and
-// none is refused on the user's behalf. close() refuses the open question,
+// none is refused on the user's behalf. close() withdraws the open question,
 // every waiting one and every later one (for shutdown, while the askers
-// still exist). The destructor drops unanswered questions without calling
-// them, because their askers may already be gone.
+// still exist): a withdrawn question is not a refusal and is not remembered. The destructor drops
+// unanswered questions without calling them, because their askers may already be gone.
 //
 // GUI thread only: choose() must be called on the thread that owns this
 // object, and every answer is given there.
@@ -66,7 +66,7 @@ public:
     Q_INVOKABLE void allow(int index);
     // "Don't Allow": answers the open question with a refusal.
     Q_INVOKABLE void refuse();
-    // Refuses the open question, the waiting ones and every later one.
+    // Withdraws the open question, the waiting ones and every later one.
     void close();
 
 signals:

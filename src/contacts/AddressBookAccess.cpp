@@ -48,6 +48,11 @@ public:
     void request(std::function<void(Status, bool)> done) override {
         auto offered = AddressBookDiscovery::discover(places_);
         chooser_.choose(offered, [this, done = std::move(done)](AddressBookChooser::Answer answer) {
+            if (answer.withdrawn) {
+                // Unanswered: the earlier choice, whatever it was, stands.
+                done(Status::okStatus(), authorization() == Authorization::authorized);
+                return;
+            }
             {
                 std::lock_guard lock(mutex_);
                 answer_ = answer.allowed ? kAllowed : kRefused;

@@ -18,6 +18,9 @@ public:
     struct Answer {
         bool allowed = false; // false: the user refused ("Don't Allow")
         std::string path;     // the chosen folder or .vcf file when allowed
+        // Nobody answered: the window went away with the question open. Not a
+        // refusal, so nothing is remembered.
+        bool withdrawn = false;
 
         bool operator==(const Answer&) const = default;
     };

@@ -12,8 +12,11 @@ namespace quillaby {
 class AccessPrompt {
 public:
     struct Answer {
-        bool allowed = false;       // "Allow" (false: "Don't Allow" or the prompt was closed)
+        bool allowed = false;       // "Allow" (false: "Don't Allow")
         std::filesystem::path root; // the folder allowed: the suggested one or another chosen
+        // Nobody answered: the window went away with the question open. Not a
+        // refusal, so nothing is remembered.
+        bool withdrawn = false;
 
         bool operator==(const Answer&) const = default;
     };

@@ -131,6 +131,9 @@ LibraryAuthorization FolderLibrary::ask() {
         return authorizationStatus(); // the caller decided; there is nobody to ask
     }
     const auto answer = accessPrompt_.askForAccess(root());
+    if (answer.withdrawn) {
+        return authorizationStatus();
+    }
     {
         std::lock_guard lock(stateMutex_);
         allowed_ = answer.allowed;

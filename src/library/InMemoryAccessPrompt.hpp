@@ -16,11 +16,20 @@ public:
     void allow(std::optional<std::filesystem::path> other = std::nullopt) {
         std::lock_guard lock(mutex_);
         allowed_ = true;
+        withdrawn_ = false;
         other_ = std::move(other);
     }
     void refuse() {
         std::lock_guard lock(mutex_);
         allowed_ = false;
+        withdrawn_ = false;
+        other_.reset();
+    }
+    // Answers as a window closed with the question open.
+    void withdraw() {
+        std::lock_guard lock(mutex_);
+        allowed_ = false;
+        withdrawn_ = true;
         other_.reset();
     }
     std::vector<std::filesystem::path> asked() const {
@@ -32,7 +41,7 @@ public:
         std::lock_guard lock(mutex_);
         asked_.push_back(suggestedRoot);
         if (!allowed_) {
-            return {};
+            return {false, {}, withdrawn_};
         }
         return {true, other_.value_or(suggestedRoot)};
     }
@@ -40,6 +49,7 @@ public:
 private:
     mutable std::mutex mutex_;
     bool allowed_ = false;
+    bool withdrawn_ = false;
     std::optional<std::filesystem::path> other_;
     std::vector<std::filesystem::path> asked_;
 };

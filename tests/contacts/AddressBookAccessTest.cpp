@@ -152,5 +152,32 @@ TEST(AddressBookAccessTest, AccessFollowsTheUsersChoiceAndTheBooksState) {
     EXPECT_EQ(chooser.asked_, 4);
 }
 
+// Quitting with the question open is no answer: nothing earlier is undone.
+TEST(AddressBookAccessTest, AWithdrawnQuestionChangesNothing) {
+    using Access = ContactsService::Access;
+    TempDir home;
+    auto h = fs::path(home.path());
+    writeFile(h / "book/a.vcf", kCard);
+    AddressBookDiscovery::Places places{(h / ".config").string(), home.path()};
+    auto settings = newInMemorySettingsStore();
+    FixedChooser chooser({false, "", true});
+    auto access = newAddressBookAccess(*settings, chooser, places);
+
+    std::optional<Access> result;
+    ContactsService::requestAccess(*access, [&](Access a) { result = a; });
+    EXPECT_EQ(result, Access::denied); // not granted, for now
+    EXPECT_EQ(access->authorization(), AddressBookAccess::Authorization::notDetermined);
+    EXPECT_FALSE(settings->text(AddressBookAccess::kAnswerKey).has_value());
+
+    chooser.answer_ = {true, (h / "book").string()};
+    ContactsService::requestAccess(*access, [&](Access a) { result = a; });
+    chooser.answer_ = {false, "", true};
+    ContactsService::requestAccess(*access, [&](Access a) { result = a; });
+    EXPECT_EQ(result, Access::granted);
+    EXPECT_EQ(settings->text(AddressBookAccess::kAnswerKey), "allowed");
+    EXPECT_EQ(settings->text(AddressBookAccess::kBookKey), (h / "book").string());
+    EXPECT_EQ(chooser.asked_, 3);
+}
+
 } // namespace
 } // namespace quillaby

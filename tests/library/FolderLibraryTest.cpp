@@ -57,6 +57,23 @@ TEST_F(FolderLibraryTest, AccessFollowsTheAnswerAndTheRoot) {
     EXPECT_TRUE(again->fetchAll().empty());
 }
 
+// Quitting with the question open is no answer: nothing earlier is undone.
+TEST_F(FolderLibraryTest, AWithdrawnQuestionChangesNothing) {
+    fs::create_directories(root);
+    auto library = make();
+    access.withdraw();
+    EXPECT_EQ(library->requestAuthorization(), LibraryAuthorization::notDetermined);
+    EXPECT_FALSE(settings->text(FolderLibrary::kAnswerKey).has_value());
+
+    access.allow();
+    EXPECT_EQ(library->requestAuthorization(), LibraryAuthorization::authorized);
+    access.withdraw();
+    EXPECT_EQ(library->reconsiderAccess(), LibraryAuthorization::authorized);
+    EXPECT_EQ(settings->text(FolderLibrary::kAnswerKey), "allowed");
+    EXPECT_EQ(make()->authorizationStatus(), LibraryAuthorization::authorized);
+    EXPECT_EQ(access.asked().size(), 3u);
+}
+
 TEST_F(FolderLibraryTest, AGrantedRootNeedsNoPromptAndStoresNothing) {
     testing::writeJpeg(dir / "given/a.jpg", 20, 20);
     auto o = options();

@@ -96,6 +96,18 @@ private slots:
         QCOMPARE(prompt.confirmMoveToTrash(1), false);
     }
 
+    void closingWithdrawsTheAccessQuestion() {
+        QmlAccessPrompt prompt;
+        auto answer =
+            std::async(std::launch::async, [&] { return prompt.askForAccess("/srv/pictures"); });
+        QTRY_VERIFY(prompt.pending());
+        prompt.close();
+        QVERIFY(answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+        QCOMPARE(answer.get(), (AccessPrompt::Answer{false, {}, true}));
+        QVERIFY(!prompt.pending());
+        QCOMPARE(prompt.askForAccess("/srv/pictures"), (AccessPrompt::Answer{false, {}, true}));
+    }
+
     void askingOnTheGuiThreadWaitsInALocalLoop() {
         QmlAccessPrompt prompt;
         QTimer::singleShot(0, &prompt, [&] {

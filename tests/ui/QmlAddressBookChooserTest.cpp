@@ -215,23 +215,32 @@ private slots:
         QCOMPARE(ui.addressBook().book()->path, vcf.toStdString());
     }
 
-    void closingRefusesTheOpenQuestionAndEveryLaterOne() {
+    // Quitting with the question open is no refusal: the earlier choice stands.
+    void closingWithdrawsTheOpenQuestionAndEveryLaterOne() {
         Home home;
         UiHarness ui;
         ui.setAddressBookAccess(realAccess(ui, home));
         QVERIFY(ui.start());
         ui.contacts().openSettings();
         QTRY_VERIFY(ui.find("address-book-dialog"));
+        QVERIFY(ui.click("address-book-allow"));
+        QTRY_COMPARE(ui.contacts().access(), ContactsModel::Granted);
+        const auto chosen = ui.settings().text(AddressBookAccess::kBookKey);
+        QVERIFY(chosen.has_value());
+
+        ui.contacts().openSettings();
+        QTRY_VERIFY(ui.find("address-book-dialog"));
         ui.addressBookChooser().close();
-        QCOMPARE(ui.contacts().access(), ContactsModel::Denied);
-        QCOMPARE(ui.settings().text(AddressBookAccess::kAnswerKey).value_or(""), "refused");
+        QCOMPARE(ui.contacts().access(), ContactsModel::Granted);
+        QCOMPARE(ui.settings().text(AddressBookAccess::kAnswerKey).value_or(""), "allowed");
+        QCOMPARE(ui.settings().text(AddressBookAccess::kBookKey), chosen);
         QTRY_VERIFY(!ui.find("address-book-dialog"));
 
         std::optional<AddressBookChooser::Answer> later;
         ui.addressBookChooser().choose({book(home.path("books/family"))},
                                        [&](AddressBookChooser::Answer a) { later = a; });
         QVERIFY(later);
-        QCOMPARE(*later, AddressBookChooser::Answer{});
+        QCOMPARE(*later, (AddressBookChooser::Answer{false, "", true}));
         QVERIFY(!ui.addressBookChooser().pending());
     }
 
@@ -280,12 +289,13 @@ private slots:
 
     void closeAnswersEveryWaitingQuestion() {
         QmlAddressBookChooser chooser;
-        int refused = 0;
+        int withdrawn = 0;
         for (int i = 0; i < 3; ++i)
-            chooser.choose({book("/x")},
-                           [&](AddressBookChooser::Answer a) { refused += a.allowed ? 0 : 1; });
+            chooser.choose({book("/x")}, [&](AddressBookChooser::Answer a) {
+                withdrawn += !a.allowed && a.withdrawn ? 1 : 0;
+            });
         chooser.close();
-        QCOMPARE(refused, 3);
+        QCOMPARE(withdrawn, 3);
         QVERIFY(!chooser.pending());
     }
 
