@@ -27,7 +27,10 @@ QString DisplayFormat::dateTime(const QDateTime& when, const QLocale& locale) {
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
     timeFormat.remove(seconds);
-    return locale.toString(local.date(), format.trimmed()) + QStringLiteral(" at ") +
+    // "at" is English; other languages get the neutral comma.
+    const QString joiner =
+        locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
+    return locale.toString(local.date(), format.trimmed()) + joiner +
            locale.toString(local.time(), timeFormat);
 }
 

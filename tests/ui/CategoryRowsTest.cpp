@@ -136,21 +136,25 @@ private slots:
         QTest::addColumn<QString>("megabytes");
         QTest::addColumn<QString>("gigabytes");
         QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("joiner"); // between the date and the time
         QTest::newRow("en_US") << "en_US"
                                << "0 bytes"
                                << "2.5 MB"
                                << "1.2 GB"
-                               << "12,408";
+                               << "12,408"
+                               << " at ";
         QTest::newRow("en_GB") << "en_GB"
                                << "0 bytes"
                                << "2.5 MB"
                                << "1.2 GB"
-                               << "12,408";
+                               << "12,408"
+                               << " at ";
         QTest::newRow("de_DE") << "de_DE"
                                << "0 Bytes"
                                << "2,5 MB"
                                << "1,2 GB"
-                               << "12.408";
+                               << "12.408"
+                               << ", ";
     }
     void displayFormats() {
         QFETCH(QString, locale);
@@ -158,6 +162,7 @@ private slots:
         QFETCH(QString, megabytes);
         QFETCH(QString, gigabytes);
         QFETCH(QString, count);
+        QFETCH(QString, joiner);
         const QLocale l(locale);
         QCOMPARE(DisplayFormat::bytes(0, l), zero);
         QCOMPARE(DisplayFormat::bytes(-40, l), zero); // never negative
@@ -167,7 +172,8 @@ private slots:
 
         const QDateTime when(QDate(2026, 12, 14), QTime(18, 5, 42));
         const QString text = DisplayFormat::dateTime(when, l);
-        QVERIFY2(text.contains("2026") && text.contains(" at "), qPrintable(text));
+        QVERIFY2(text.contains("2026" + joiner), qPrintable(text));
+        QVERIFY2(joiner == " at " || !text.contains(" at "), qPrintable(text));
         QVERIFY2(text.contains(l.monthName(12, QLocale::ShortFormat)), qPrintable(text));
         QVERIFY2(!text.contains(l.monthName(12, QLocale::LongFormat)) ||
                      l.monthName(12, QLocale::LongFormat) == l.monthName(12, QLocale::ShortFormat),

@@ -59,13 +59,6 @@ ScrollView {
             y: Theme.margin
             spacing: 22
 
-            StyledText {
-                text: "Settings"
-                textStyle: Theme.title
-                bold: true
-                Layout.fillWidth: true
-            }
-
             SettingsSection {
                 header: "What counts"
                 footer: "Changes apply at once to the last scan; nothing needs to be scanned again."
@@ -118,7 +111,6 @@ ScrollView {
                 BorderedButton {
                     objectName: "request-feature"
                     text: "Request a feature"
-                    symbol: "envelope"
                     onClicked: Support.requestFeature()
                 }
                 RowLayout {
@@ -138,7 +130,7 @@ ScrollView {
                     }
                 }
                 StyledText {
-                    text: "Quillaby only works with your photos, videos and contacts. Deleted photos and videos go to the Trash, where you can get them back; on Linux, files go to the Trash too. Nothing is uploaded: no accounts, no tracking, no analytics."
+                    text: "Quillaby only works with your photos, videos and contacts. Deleted photos and videos go to the Trash, where you can get them back; on Linux, files go to the Trash. Nothing is uploaded: no accounts, no tracking, no analytics."
                     textStyle: Theme.footnote
                     color: Theme.secondaryText
                     Layout.fillWidth: true
