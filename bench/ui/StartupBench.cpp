@@ -94,15 +94,13 @@ int child(int argc, char* argv[], const std::string& cachePath) {
     ContactsModel contacts(*addressBook);
     FolderModel folders(std::make_shared<InMemoryTrashCan>(), folderChooser);
     const double modelReady = msSinceStart();
-    QuillabyApp::Models models;
-    models.app = &model;
-    models.contacts = &contacts;
-    models.folders = &folders;
-    models.accessPrompt = &accessPrompt;
-    models.confirmPrompt = &confirmPrompt;
-    models.addressBookChooser = &addressBookChooser;
-    models.folderChooser = folderChooser.get();
-    QuillabyApp window(models);
+    QuillabyApp window({.app = &model,
+                        .contacts = &contacts,
+                        .folders = &folders,
+                        .accessPrompt = &accessPrompt,
+                        .confirmPrompt = &confirmPrompt,
+                        .addressBookChooser = &addressBookChooser,
+                        .folderChooser = folderChooser.get()});
     double firstFrame = -1;
     if (!window.load()) {
         std::fprintf(stderr, "window failed: %s\n", qPrintable(window.error()));

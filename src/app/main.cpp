@@ -50,15 +50,13 @@ int main(int argc, char* argv[]) {
     ContactsModel contacts(*addressBook);
     FolderModel folders(trash, folderChooser);
 
-    QuillabyApp::Models models;
-    models.app = &model;
-    models.contacts = &contacts;
-    models.folders = &folders;
-    models.accessPrompt = &accessPrompt;
-    models.confirmPrompt = &confirmPrompt;
-    models.addressBookChooser = &addressBookChooser;
-    models.folderChooser = folderChooser.get();
-    QuillabyApp window(models);
+    QuillabyApp window({.app = &model,
+                        .contacts = &contacts,
+                        .folders = &folders,
+                        .accessPrompt = &accessPrompt,
+                        .confirmPrompt = &confirmPrompt,
+                        .addressBookChooser = &addressBookChooser,
+                        .folderChooser = folderChooser.get()});
     // A worker blocked on a question must not keep the program from ending,
     // and no question may outlive the models that asked it.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
