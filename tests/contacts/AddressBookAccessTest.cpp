@@ -1,6 +1,7 @@
 #include "contacts/AddressBookAccess.hpp"
 
 #include "contacts/ContactsService.hpp"
+#include "support/TempDir.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -12,24 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quillaby-books-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
 
 const std::string kCard = "BEGIN:VCARD\nVERSION:3.0\nUID:u\nFN:X\nEND:VCARD\n";
 
@@ -66,7 +52,7 @@ TEST(AddressBookAccessTest, ParsesKhardAndVdirsyncerConfiguration) {
     fs::create_directories(fs::path(home.path()) / "contacts/empty");
     writeFile(fs::path(home.path()) / "flat/c.vcf", kCard);
     writeFile(fs::path(home.path()) / "all.vcf", kCard);
-    AddressBookDiscovery::Places real{home.path() + "/.config", home.path()};
+    AddressBookDiscovery::Places real{(home.path() / ".config").string(), home.path()};
     auto vdirsyncer = AddressBookDiscovery::parseVdirsyncer(
         "[general]\nstatus_path = \"~/.vdirsyncer/status/\"\n"
         "[pair contacts]\na = \"remote\"\nb = \"local\"\n"
@@ -80,9 +66,10 @@ TEST(AddressBookAccessTest, ParsesKhardAndVdirsyncerConfiguration) {
     for (const auto& b : vdirsyncer) {
         paths.push_back(b.path);
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{home.path() + "/contacts/default",
-                                               home.path() + "/contacts/friends",
-                                               home.path() + "/flat", home.path() + "/all.vcf"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{(home.path() / "contacts/default").string(),
+                                               (home.path() / "contacts/friends").string(),
+                                               (home.path() / "flat").string(),
+                                               (home.path() / "all.vcf").string()}));
     EXPECT_EQ(vdirsyncer[0].name, "local/default");
     EXPECT_EQ(vdirsyncer[3].kind, AddressBookLocation::Kind::file);
 }

@@ -1,6 +1,7 @@
 #include "contacts/ContactsService.hpp"
 #include "contacts/ContactStore.hpp"
 #include "contacts/VCardCodec.hpp"
+#include "support/TempDir.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -12,30 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quillaby-vcf-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
 
 const std::string kAnna = "BEGIN:VCARD\nVERSION:3.0\nUID:anna\nN:Lima;Anna;;;\nTEL:212 555 0147\n"
                           "EMAIL:a@x.org\nEND:VCARD\n";

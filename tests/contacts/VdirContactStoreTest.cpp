@@ -2,6 +2,7 @@
 #include "contacts/ContactStore.hpp"
 #include "contacts/VCardCodec.hpp"
 #include "contacts/VCardMapping.hpp"
+#include "support/TempDir.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -22,30 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using Snapshot = std::map<std::string, std::string>; // name → bytes, hidden files included
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quillaby-vdir-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
 
 Snapshot snapshot(const std::string& folder) {
     Snapshot out;
@@ -128,8 +108,8 @@ TEST(VdirContactStoreTest, ReadsOnlyContactFilesInsideTheFolder) {
     ASSERT_TRUE(
         store
             ->read({"z.vcf", "../" + fs::path(outside.path()).filename().string() + "/secret.vcf",
-                    outside.path() + "/secret.vcf", "link.vcf", "folder.vcf", "missing.vcf",
-                    "a.vcf", "a.vcf", "", ".", ".."},
+                    (outside.path() / "secret.vcf").string(), "link.vcf", "folder.vcf",
+                    "missing.vcf", "a.vcf", "a.vcf", "", ".", ".."},
                    some)
             .ok());
     ASSERT_EQ(some.size(), 2u);
@@ -366,8 +346,8 @@ TEST(VdirContactStoreTest, KhardReadsTheMergedContact) {
                   "\n[general]\neditor = /bin/false\nmerge_editor = /bin/false\n"
                   "[vcard]\npreferred_version = 3.0\n");
     auto run = [&](const std::string& args) {
-        std::string command = "HOME=" + dir.path() + " khard -c " + dir.path() + "/khard.conf " +
-                              args + " </dev/null 2>&1";
+        std::string command = "HOME=" + dir.path().string() + " khard -c " + dir.path().string() +
+                              "/khard.conf " + args + " </dev/null 2>&1";
         std::string out;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buf[4096];

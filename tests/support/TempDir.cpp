@@ -11,7 +11,7 @@ namespace quillaby::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quillaby-library-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "quillaby-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
