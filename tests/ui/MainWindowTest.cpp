@@ -1,9 +1,11 @@
-// The window: what the detail area shows for each sidebar entry, the
-// placeholder of a category before results, badges, and the Help menu.
+// The window: the sidebar's sections and rows, what the detail area shows for
+// each entry, the placeholder of a category before results, badges, and the
+// Help menu.
 #include "app/Support.hpp"
 #include "support/TestAssets.hpp"
 #include "support/UiHarness.hpp"
 
+#include <algorithm>
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +88,41 @@ private slots:
         QTRY_VERIFY(ui.shows(screen));
         QCOMPARE(ui.title(), title);
         QCOMPARE(highlightedRows(ui), QStringList{row});
+    }
+
+    void sidebarSectionsAndRowsInOrder() {
+        UiHarness ui;
+        QVERIFY(ui.start());
+        // Before a scan every badge is 0 and shows nothing, so these are all
+        // the sidebar says, top to bottom.
+        const QStringList expected = {
+            "Photo library",         "Overview",      "Exact duplicates",
+            "Similar photos",        "Screenshots",   "Screen recordings",
+            "Large videos",          "Blurry photos", "Bursts",
+            "Live Photos",           "More",          "Duplicate contacts",
+            "Duplicates in folders", "Settings",      "Request a feature"};
+        QCOMPARE(ui.textsIn("sidebar"), expected);
+        // Each row is where its entry's objectName says.
+        QStringList rowsTopDown = kRows;
+        std::stable_sort(
+            rowsTopDown.begin(), rowsTopDown.end(), [&](const QString& a, const QString& b) {
+                return ui.item(a)->mapToScene({0, 0}).y() < ui.item(b)->mapToScene({0, 0}).y();
+            });
+        QCOMPARE(rowsTopDown, kRows);
+    }
+
+    void overviewContactsLinkSelectsContacts() {
+        UiHarness ui;
+        QVERIFY(ui.start());
+        QVERIFY(ui.shows("home"));
+        QVERIFY(ui.click("open-contacts"));
+        QTRY_COMPARE(ui.title(), "Duplicate contacts");
+        QCOMPARE(highlightedRows(ui), QStringList{"sidebar-contacts"});
+        QObject* navigation = ui.window()->findChild<QObject*>("navigation");
+        QVERIFY(navigation);
+        QCOMPARE(navigation->property("selectionKey").toString(), "contacts");
+        QVERIFY(!ui.shows("home"));
+        QCOMPARE(ui.text("screen-title"), "Duplicate contacts");
     }
 
     void categoryPlaceholderFollowsTheScan() {

@@ -5,6 +5,7 @@
 #include "support/UiHarness.hpp"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quillaby;
@@ -29,6 +30,29 @@ bool scanAndWait(UiHarness& ui) {
     ui.model().startScan();
     return QTest::qWaitFor([&] { return ui.model().hasResults() && !ui.model().scanning(); },
                            20000);
+}
+
+// Seconds since 1970 of the photo() helper's minute, as the scanner records it.
+double modOf(int minute) {
+    return 1.7e9 + minute * 60.0;
+}
+
+// A finished scan's cache in which a and b are sharp photos whose recorded
+// feature distance is the given one, so that the scan reuses them as they are.
+bool writeCacheWithDistance(const QString& path, double distance) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString record = QStringLiteral(R"("%1":{"mod":%2,"bytes":2000000,"sharp":400,)"
+                                          R"("contrast":60%3})");
+    const QString near = QStringLiteral(R"(,"near":{"%1":%2})");
+    const QString text =
+        QStringLiteral(R"({"version":2,"complete":true,"date":800000000,"records":{%1,%2}})")
+            .arg(record.arg("loose-a")
+                     .arg(modOf(1), 0, 'f', 0)
+                     .arg(near.arg("loose-b").arg(distance)),
+                 record.arg("loose-b").arg(modOf(2), 0, 'f', 0).arg(QString()));
+    return file.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 } // namespace
@@ -75,6 +99,129 @@ private slots:
         QCOMPARE(ui.library().counters().fetchAllCalls, 1);
     }
 
+    void pickersOfferEveryOptionInOrder_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("similar") << "similarity-picker"
+                                 << "Similar photos"
+                                 << QStringList{"Only near-identical", "Normal",
+                                                "Also loosely alike"};
+        QTest::newRow("blurry") << "blur-picker"
+                                << "Blurry photos"
+                                << QStringList{"Only very blurry", "Normal", "Also slightly soft"};
+        QTest::newRow("large videos")
+            << "large-video-picker"
+            << "Large videos from" << QStringList{"20 MB", "50 MB", "100 MB", "250 MB", "500 MB"};
+    }
+    void pickersOfferEveryOptionInOrder() {
+        QFETCH(QString, picker);
+        QFETCH(QString, label);
+        QFETCH(QStringList, options);
+        UiHarness ui;
+        QVERIFY(ui.start());
+        QVERIFY(ui.click("sidebar-settings"));
+        QTRY_VERIFY(ui.shows("settings"));
+        QVERIFY(ui.textsIn(picker).contains(label));
+        QObject* box = ui.find(picker + "-box");
+        QVERIFY(box);
+        QStringList shown;
+        const int count = box->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QString text;
+            QVERIFY(QMetaObject::invokeMethod(box, "textAt", Q_RETURN_ARG(QString, text),
+                                              Q_ARG(int, i)));
+            shown << text;
+        }
+        QCOMPARE(shown, options);
+    }
+
+    void loosestSimilarityRegroupsAtOnce() {
+        // The two photos are 0.53 apart: alike only at the loosest level.
+        UiHarness ui({photo("loose-a", 4, 2'000'000, 1), photo("loose-b", 5, 2'000'000, 2)});
+        QVERIFY(writeCacheWithDistance(ui.cachePath(), 0.53));
+        QVERIFY(ui.start());
+        QVERIFY(scanAndWait(ui));
+        QCOMPARE(ui.library().counters().measuringPictures, 0); // the records were reused
+        QVERIFY(ui.model().result(Category::similar).groups.empty());
+
+        QVERIFY(ui.click("sidebar-settings"));
+        QTRY_VERIFY(ui.shows("settings"));
+        QVERIFY(choose(ui, "similarity-picker", "Also loosely alike"));
+        QCOMPARE(ui.model().similarity(), 2);
+        QCOMPARE(ui.settings().integer("similarity"), std::optional<std::int64_t>(2));
+        const CategoryResult similar = ui.model().result(Category::similar);
+        QCOMPARE(similar.groups.size(), 1u);
+        QCOMPARE(similar.groups[0].items.size(), 2u);
+
+        QVERIFY(ui.click("sidebar-overview"));
+        QTRY_VERIFY(ui.shows("category-similar"));
+        QCOMPARE(ui.item("category-similar")->property("summary").toString(),
+                 "1 group, 1 to clear");
+        QCOMPARE(ui.find("sidebar-similar")->property("badge").toInt(), 1);
+        QCOMPARE(ui.library().counters().fetchAllCalls, 1); // no new scan
+    }
+
+    void choosingTheCurrentValueChangesNothing_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("similar") << "similarity-picker"
+                                 << "Normal";
+        QTest::newRow("blurry") << "blur-picker"
+                                << "Normal";
+        QTest::newRow("large videos") << "large-video-picker"
+                                      << "50 MB";
+    }
+    void choosingTheCurrentValueChangesNothing() {
+        QFETCH(QString, picker);
+        QFETCH(QString, option);
+        UiHarness ui(clutteredLibrary(2)); // nothing stored: the defaults are current
+        QVERIFY(ui.start());
+        QVERIFY(scanAndWait(ui));
+        QVERIFY(ui.click("sidebar-settings"));
+        QTRY_VERIFY(ui.shows("settings"));
+        QCOMPARE(ui.find(picker + "-box")->property("currentText").toString(), option);
+
+        QSignalSpy settingsChanged(&ui.model(), &AppModel::settingsChanged);
+        QSignalSpy resultsChanged(&ui.model(), &AppModel::resultsChanged);
+        QVERIFY(choose(ui, picker, option));
+        QCOMPARE(settingsChanged.size(), 0);
+        QCOMPARE(resultsChanged.size(), 0); // no regrouping
+        for (const char* stored : {"similarity", "blur", "largeVideoMB"})
+            QCOMPARE(ui.settings().integer(stored), std::nullopt);
+        QCOMPARE(ui.find(picker + "-box")->property("currentText").toString(), option);
+    }
+
+    void forgetIsDisabledWhileAScanRuns() {
+        auto gate = std::make_shared<Gate>();
+        UiHarness ui(clutteredLibrary(2));
+        QVERIFY(ui.start());
+        QVERIFY(scanAndWait(ui));
+        // A photo added since: the next scan measures it and waits at the gate.
+        InMemoryLibrary::Asset late = photo("late", 77, 1'000'000, 5000);
+        const auto still = late.picture;
+        late.makePicture = [gate, still](int, Delivery) {
+            gate->wait();
+            return still;
+        };
+        ui.library().add(late);
+
+        QVERIFY(ui.click("sidebar-settings"));
+        QTRY_VERIFY(ui.shows("forget-scan"));
+        QVERIFY(ui.item("forget-scan")->isEnabled());
+        ui.model().startScan();
+        QVERIFY(ui.model().scanning());
+        QVERIFY(ui.model().hasResults()); // there is something to forget, yet not now
+        QVERIFY(!ui.item("forget-scan")->isEnabled());
+        QVERIFY(ui.click("forget-scan"));
+        QVERIFY(!ui.find("forget-confirm")); // a disabled button asks nothing
+
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.model().scanning(), 20000);
+        QTRY_VERIFY(ui.item("forget-scan")->isEnabled());
+        QVERIFY(ui.model().hasResults());
+    }
+
     void forgettingReturnsToTheFirstState() {
         UiHarness ui(clutteredLibrary(2));
         QVERIFY(ui.start());
@@ -90,16 +237,17 @@ private slots:
         // Cancelling the confirmation forgets nothing.
         QVERIFY(ui.click("forget-scan"));
         QTRY_VERIFY(ui.shows("forget-confirm-cancel"));
+        QCOMPARE(ui.find("forget-confirm")->property("title").toString(), "Forget the saved scan?");
         QVERIFY(ui.screenText().contains(
             "The next scan checks every photo again. Your photos are not touched."));
-        QTest::qWait(50); // let the dialog's buttons settle before clicking
+        QVERIFY(ui.waitForDialogButtons("forget-confirm"));
         QVERIFY(ui.click("forget-confirm-cancel"));
         QTRY_VERIFY(!ui.shows("forget-confirm-forget"));
         QVERIFY(ui.model().hasResults());
 
         QVERIFY(ui.click("forget-scan"));
         QTRY_VERIFY(ui.shows("forget-confirm-forget"));
-        QTest::qWait(50);
+        QVERIFY(ui.waitForDialogButtons("forget-confirm"));
         QVERIFY(ui.click("forget-confirm-forget"));
         QTRY_VERIFY(!ui.model().hasResults());
         QTRY_VERIFY(!ui.shows("forget-confirm-forget"));

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Quillaby_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillaby_UiPlugin)
@@ -134,6 +135,40 @@ QString UiHarness::screenText() const {
         return true;
     });
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList UiHarness::textsIn(const QString& objectName) const {
+    struct Placed {
+        QPointF at;
+        QString text;
+    };
+    std::vector<Placed> placed;
+    walk(item(objectName), [&](QQuickItem* i) {
+        if (!reallyVisible(i))
+            return false;
+        const QString t = i->property("text").toString();
+        // Icons are texts of the icon font that carry their symbol's name.
+        const bool icon = i->property("name").isValid();
+        if (!t.isEmpty() && !icon && i->inherits("QQuickText"))
+            placed.push_back({i->mapToScene(QPointF(0, 0)), t});
+        return true;
+    });
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+    });
+    QStringList texts;
+    for (const Placed& p : placed)
+        texts << p.text;
+    return texts;
+}
+
+bool UiHarness::waitForDialogButtons(const QString& dialogName) const {
+    QObject* dialog = find(dialogName);
+    if (!dialog || !QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+        return false;
+    auto* footer = dialog->property("footer").value<QQuickItem*>();
+    auto* buttons = footer ? footer->property("contentItem").value<QQuickItem*>() : nullptr;
+    return buttons && QQuickTest::qWaitForPolish(buttons);
 }
 
 bool UiHarness::click(const QString& objectName) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace quillaby::test {
@@ -65,6 +66,12 @@ public:
     QString text(const QString& objectName) const;
     // Every visible text on screen, joined by line breaks: what a user reads.
     QString screenText() const;
+    // The visible texts inside the named item in reading order (top to
+    // bottom, then left to right), leaving out icon glyphs.
+    QStringList textsIn(const QString& objectName) const;
+    // Waits until the named open dialog has laid out its buttons, so that a
+    // click lands on them; false when there is no such dialog or it times out.
+    bool waitForDialogButtons(const QString& dialogName) const;
     // Clicks the centre of the named visible item; false when it is absent.
     bool click(const QString& objectName);
     // The window's title.
