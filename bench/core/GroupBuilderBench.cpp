@@ -4,9 +4,8 @@
 #include "core/GroupBuilder.hpp"
 #include "core/UnionFind.hpp"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <random>
 
 namespace quillaby {
@@ -72,7 +71,8 @@ Library makeLibrary(int count, bool oneBucket = false) {
                 const double gy = (unit(rng) - 0.5) * 8;
                 for (int y = 0; y < 16; ++y) {
                     for (int x = 0; x < 16; ++x) {
-                        const double v = base + gx * (x - 8) + gy * (y - 8) + (unit(rng) - 0.5) * 60;
+                        const double v =
+                            base + gx * (x - 8) + gy * (y - 8) + (unit(rng) - 0.5) * 60;
                         sig[y * 16 + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
                     }
                 }
@@ -101,6 +101,19 @@ void BM_Build(benchmark::State& state) {
     state.counters["groups"] = static_cast<double>(groups);
 }
 BENCHMARK(BM_Build)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A change of setting: the app regroups from the scan's preparation.
+void BM_Regroup(benchmark::State& state) {
+    const Library lib = makeLibrary(static_cast<int>(state.range(0)));
+    const auto prepared = GroupBuilder::prepare(lib.items, lib.sigs, lib.near);
+    ScanSettings settings;
+    for (auto _ : state) {
+        settings.similarity = (settings.similarity + 1) % 3;
+        const ScanResults r = GroupBuilder::build(lib.items, prepared, settings);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_Regroup)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_ExactPairsOneBucket(benchmark::State& state) {
     Library lib = makeLibrary(static_cast<int>(state.range(0)), true);

@@ -238,15 +238,19 @@ void AppModel::runScan() {
                                                                        },
                                                                        Qt::QueuedConnection);
                                                                }));
+        auto prepared = std::make_shared<GroupBuilder::Prepared>(
+            GroupBuilder::prepare(output->items, output->sigs, output->near));
         QMetaObject::invokeMethod(
-            this, [this, output] { finish(std::move(*output)); }, Qt::QueuedConnection);
+            this, [this, output, prepared] { finish(std::move(*output), std::move(*prepared)); },
+            Qt::QueuedConnection);
     });
 }
 
-void AppModel::finish(PhotoScanner::Output output) {
+void AppModel::finish(PhotoScanner::Output output, std::optional<GroupBuilder::Prepared> prepared) {
     items_ = std::move(output.items);
     sigs_ = std::move(output.sigs);
     near_ = std::move(output.near);
+    prepared_ = std::move(prepared);
     cancel_.reset();
     setScanning(false);
     setHasPartial(!output.complete);
@@ -266,7 +270,10 @@ void AppModel::rebuild() {
     if (items_.empty() && !results_) {
         return; // nothing was ever scanned
     }
-    results_ = GroupBuilder::build(items_, sigs_, near_, settings_);
+    if (!prepared_) {
+        prepared_ = GroupBuilder::prepare(items_, sigs_, near_);
+    }
+    results_ = GroupBuilder::build(items_, *prepared_, settings_);
     std::map<Category, Selection> fresh;
     for (Category c : kAllCategories) {
         fresh.emplace(c, Selection::suggested(results_->result(c), false));
@@ -284,6 +291,7 @@ void AppModel::forgetResults() {
     items_.clear();
     sigs_.clear();
     near_.clear();
+    prepared_.reset();
     results_.reset();
     selections_.clear();
     emit resultsChanged();
@@ -361,6 +369,7 @@ void AppModel::removeDeleted(const std::set<std::string>& ids) {
         return;
     }
     std::erase_if(items_, [&](const MediaItem& item) { return ids.contains(item.id); });
+    prepared_.reset();
     for (const auto& id : ids) {
         sigs_.erase(id);
         near_.erase(id);

@@ -162,7 +162,10 @@ public:
 
     // The lifecycle steps, public for tests and the window.
     void runScan();
-    void finish(PhotoScanner::Output output);
+    // `prepared`, when given, was made from the output's items (on the scan's
+    // thread, so that the window does not wait for it).
+    void finish(PhotoScanner::Output output,
+                std::optional<GroupBuilder::Prepared> prepared = std::nullopt);
     void rebuild();
     void removeDeleted(const std::set<std::string>& ids);
 
@@ -220,6 +223,8 @@ private:
     std::vector<MediaItem> items_;
     Signatures sigs_;
     NearMap near_;
+    // What regrouping under new settings reuses; made again after the items change.
+    std::optional<GroupBuilder::Prepared> prepared_;
     std::function<LibraryAuthorization()> reconsider_;
     std::shared_ptr<std::atomic<bool>> cancel_; // the running scan's stop flag
     std::unique_ptr<ScanCache> cache_;

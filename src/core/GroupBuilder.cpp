@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 
 namespace quillaby::GroupBuilder {
 
@@ -123,23 +124,92 @@ void exactPhotoPairs(const std::vector<MediaItem>& items, const Signatures& sigs
         ptrs, sigs, [&](std::uint32_t a, std::uint32_t b) { pair(items[a].id, items[b].id); });
 }
 
-ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near,
-                  const ScanSettings& settings) {
+Prepared prepare(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near) {
+    Prepared p;
     const auto n = static_cast<std::uint32_t>(items.size());
+    p.itemCount = n;
     // Every position stands for the first item with its identifier.
     std::unordered_map<std::string_view, std::uint32_t> byID;
     byID.reserve(n);
-    std::vector<std::uint32_t> first(n);
-    std::vector<std::uint32_t> photos;
-    std::vector<std::uint32_t> videos;
+    p.first.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        first[i] = byID.try_emplace(items[i].id, i).first->second;
+        p.first[i] = byID.try_emplace(items[i].id, i).first->second;
         if (items[i].kind == MediaKind::photo) {
-            photos.push_back(i);
+            p.photos.push_back(i);
         } else if (items[i].kind == MediaKind::video) {
-            videos.push_back(i);
+            p.videos.push_back(i);
         }
     }
+
+    std::unordered_map<std::string, std::uint32_t> firstVideoWithKey;
+    for (auto i : p.videos) {
+        const MediaItem& v = items[i];
+        if (v.bytes <= 0 || !v.sizeKnown) {
+            continue;
+        }
+        const auto tenths = static_cast<long long>(std::llround(v.duration * 10));
+        const std::string key = "v-" + std::to_string(v.pixelWidth) + "x" +
+                                std::to_string(v.pixelHeight) + "-" + std::to_string(tenths) + "-" +
+                                std::to_string(v.bytes);
+        auto [it, inserted] = firstVideoWithKey.try_emplace(key, p.first[i]);
+        if (!inserted) {
+            p.duplicatePairs.emplace_back(it->second, p.first[i]);
+        }
+    }
+    std::vector<const MediaItem*> photoPtrs;
+    photoPtrs.reserve(p.photos.size());
+    for (auto i : p.photos) {
+        photoPtrs.push_back(&items[i]);
+    }
+    ExactPairFinder::forEach(photoPtrs, sigs, [&](std::uint32_t a, std::uint32_t b) {
+        p.duplicatePairs.emplace_back(p.first[p.photos[a]], p.first[p.photos[b]]);
+    });
+
+    auto eligible = [&](const std::string& id) -> std::optional<std::uint32_t> {
+        auto it = byID.find(id);
+        if (it == byID.end()) {
+            return std::nullopt;
+        }
+        const MediaItem& m = items[it->second];
+        if (m.kind != MediaKind::photo || m.isScreenshot) {
+            return std::nullopt;
+        }
+        return it->second;
+    };
+    for (const auto& [a, neighbours] : near) {
+        const auto ia = eligible(a);
+        if (!ia) {
+            continue;
+        }
+        for (const auto& [b, distance] : neighbours) {
+            // No level joins anything farther (or a distance that is no number).
+            if (!(distance <= kSimilarityLevels.back())) {
+                continue;
+            }
+            const auto ib = eligible(b);
+            if (!ib || sameBurst(items[*ia].burstID, items[*ib].burstID)) {
+                continue;
+            }
+            p.nearPairs.push_back(Prepared::NearPair{*ia, *ib, distance});
+        }
+    }
+    return p;
+}
+
+ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near,
+                  const ScanSettings& settings) {
+    return build(items, prepare(items, sigs, near), settings);
+}
+
+ScanResults build(const std::vector<MediaItem>& items, const Prepared& prepared,
+                  const ScanSettings& settings) {
+    if (prepared.itemCount != items.size()) {
+        throw std::logic_error("GroupBuilder::build: prepared for other items");
+    }
+    const auto n = static_cast<std::uint32_t>(items.size());
+    const auto& first = prepared.first;
+    const auto& photos = prepared.photos;
+    const auto& videos = prepared.videos;
     auto membersOf = [&](const std::vector<std::uint32_t>& positions) {
         std::vector<MediaItem> members;
         members.reserve(positions.size());
@@ -158,29 +228,9 @@ ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, c
     std::iota(keeper.begin(), keeper.end(), 0u);
     {
         Components sets(n);
-        std::unordered_map<std::string, std::uint32_t> firstVideoWithKey;
-        for (auto i : videos) {
-            const MediaItem& v = items[i];
-            if (v.bytes <= 0 || !v.sizeKnown) {
-                continue;
-            }
-            const auto tenths = static_cast<long long>(std::llround(v.duration * 10));
-            const std::string key = "v-" + std::to_string(v.pixelWidth) + "x" +
-                                    std::to_string(v.pixelHeight) + "-" + std::to_string(tenths) +
-                                    "-" + std::to_string(v.bytes);
-            auto [it, inserted] = firstVideoWithKey.try_emplace(key, first[i]);
-            if (!inserted) {
-                sets.join(it->second, first[i]);
-            }
+        for (const auto& [a, b] : prepared.duplicatePairs) {
+            sets.join(a, b);
         }
-        std::vector<const MediaItem*> photoPtrs;
-        photoPtrs.reserve(photos.size());
-        for (auto i : photos) {
-            photoPtrs.push_back(&items[i]);
-        }
-        ExactPairFinder::forEach(photoPtrs, sigs, [&](std::uint32_t a, std::uint32_t b) {
-            sets.join(first[photos[a]], first[photos[b]]);
-        });
         std::vector<ItemGroup> groups;
         for (const auto& positions : sets.groups(first)) {
             auto members = membersOf(positions);
@@ -188,7 +238,13 @@ ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, c
             if (!kept) {
                 continue;
             }
-            const std::uint32_t keptAt = byID.at(*kept);
+            std::uint32_t keptAt = first[positions.front()];
+            for (auto pos : positions) {
+                if (items[first[pos]].id == *kept) {
+                    keptAt = first[pos];
+                    break;
+                }
+            }
             for (auto pos : positions) {
                 keeper[first[pos]] = keptAt;
             }
@@ -204,34 +260,10 @@ ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, c
     // Similar photos: each duplicate stands in through its keeper.
     {
         const float threshold = kSimilarityLevels[level(settings.similarity)];
-        auto eligible = [&](const std::string& id) -> std::optional<std::uint32_t> {
-            auto it = byID.find(id);
-            if (it == byID.end()) {
-                return std::nullopt;
-            }
-            const MediaItem& m = items[it->second];
-            if (m.kind != MediaKind::photo || m.isScreenshot) {
-                return std::nullopt;
-            }
-            return it->second;
-        };
         Components sets(n);
-        for (const auto& [a, neighbours] : near) {
-            const auto ia = eligible(a);
-            if (!ia) {
-                continue;
-            }
-            for (const auto& [b, distance] : neighbours) {
-                if (!(distance <= threshold)) {
-                    continue;
-                }
-                const auto ib = eligible(b);
-                if (!ib || sameBurst(items[*ia].burstID, items[*ib].burstID)) {
-                    continue;
-                }
-                if (keeper[*ia] != keeper[*ib]) {
-                    sets.join(keeper[*ia], keeper[*ib]);
-                }
+        for (const auto& pair : prepared.nearPairs) {
+            if (pair.distance <= threshold && keeper[pair.a] != keeper[pair.b]) {
+                sets.join(keeper[pair.a], keeper[pair.b]);
             }
         }
         std::vector<ItemGroup> groups;

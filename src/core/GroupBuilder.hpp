@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillaby {
@@ -42,7 +43,32 @@ using PairSink = std::function<void(const std::string&, const std::string&)>;
 void exactPhotoPairs(const std::vector<MediaItem>& items, const Signatures& sigs,
                      const PairSink& pair);
 
+// What grouping needs from a scan that no setting changes: duplicate pairs
+// and the near pairs that any similarity level could join, as item
+// positions. Finding them is most of the work, so a caller that regroups the
+// same scan under new settings prepares once. Valid only for the items it
+// was made from, unchanged.
+struct Prepared {
+    struct NearPair {
+        std::uint32_t a = 0;
+        std::uint32_t b = 0;
+        float distance = 0;
+    };
+    std::size_t itemCount = 0;
+    std::vector<std::uint32_t> first; // each position → the first with its identifier
+    std::vector<std::uint32_t> photos;
+    std::vector<std::uint32_t> videos;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicatePairs;
+    std::vector<NearPair> nearPairs;
+};
+
+Prepared prepare(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near);
+
 ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near,
+                  const ScanSettings& settings);
+// The same from a preparation of these very items; throws std::logic_error
+// when it was made for a different number of items.
+ScanResults build(const std::vector<MediaItem>& items, const Prepared& prepared,
                   const ScanSettings& settings);
 
 // Bytes of the group's items that are not kept.

@@ -450,6 +450,13 @@ void AppModelTest::deletionFollowsWhatTheLibraryDid() {
         QVERIFY(onDisk.records().contains(id));
         QVERIFY(model->sigs().contains(id));
     }
+    // A later change of setting regroups what is left, as a fresh grouping would.
+    const ScanSettings looser{2, 1, 50};
+    QVERIFY(model->settings() != looser);
+    model->setSettings(looser);
+    QVERIFY(model->results().has_value());
+    QVERIFY(model->results()->categories ==
+            GroupBuilder::build(model->items(), model->sigs(), model->near(), looser).categories);
 }
 
 void AppModelTest::deletionIsRefusedWhileBusy() {

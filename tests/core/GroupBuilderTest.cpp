@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 namespace quillaby {
 namespace {
@@ -256,6 +257,61 @@ TEST(GroupBuilderTest, SimilarityLevelsClampAndIncludeTheThreshold) {
         const auto& groups = r.categories.at(Category::similar).groups;
         EXPECT_EQ(groups.size(), c.joined ? 1u : 0u) << c.level << " " << c.distance;
     }
+}
+
+// A preparation made once must group exactly as a fresh build does under
+// every setting, since the app regroups from it whenever a setting changes.
+TEST(GroupBuilderTest, OnePreparationServesEverySetting) {
+    std::mt19937 random(7);
+    std::vector<MediaItem> items;
+    Signatures sigs;
+    NearMap near;
+    for (int i = 0; i < 400; ++i) {
+        MediaItem m = photo("p" + std::to_string(i), 1000 + i);
+        m.sharpness = i % 150;
+        m.contrast = 20;
+        m.isScreenshot = i % 37 == 0;
+        if (i % 50 < 4) {
+            m.burstID = "burst" + std::to_string(i / 50);
+        }
+        items.push_back(m);
+        // Every fifth photo is a copy of the one before it.
+        sigs[m.id] = flatSig(static_cast<std::uint8_t>(i % 5 == 0 && i > 0 ? (i - 1) : i));
+        if (i > 0) {
+            const float distance = 0.3f + 0.3f * float(random() % 1000) / 1000.0f;
+            near[m.id]["p" + std::to_string(i - 1 - int(random() % std::min(i, 5)))] = distance;
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(video("v" + std::to_string(i), (i % 3 + 1) * 40'000'000));
+    }
+    items.push_back(items.front()); // an identifier listed twice
+    const auto prepared = GroupBuilder::prepare(items, sigs, near);
+    for (int similarity : {0, 1, 2}) {
+        for (int blur : {0, 2}) {
+            for (int largeVideoMB : {50, 100}) {
+                ScanSettings s;
+                s.similarity = similarity;
+                s.blur = blur;
+                s.largeVideoMB = largeVideoMB;
+                const auto fresh = GroupBuilder::build(items, sigs, near, s);
+                const auto reused = GroupBuilder::build(items, prepared, s);
+                EXPECT_EQ(reused.categories, fresh.categories)
+                    << similarity << blur << largeVideoMB;
+                EXPECT_EQ(reused.checked, fresh.checked);
+            }
+        }
+    }
+    ScanSettings loose;
+    loose.similarity = 2;
+    EXPECT_FALSE(GroupBuilder::build(items, prepared, loose)
+                     .categories.at(Category::similar)
+                     .groups.empty());
+    EXPECT_FALSE(GroupBuilder::build(items, prepared, loose)
+                     .categories.at(Category::duplicates)
+                     .groups.empty());
+    const std::vector<MediaItem> fewer(items.begin(), items.end() - 1);
+    EXPECT_THROW(GroupBuilder::build(fewer, prepared, loose), std::logic_error);
 }
 
 TEST(GroupBuilderTest, SimilarSkipsScreenshotsBurstMatesAndDeletedItems) {
