@@ -1,11 +1,11 @@
 #include "FolderModel.hpp"
 
+#include "app/PathText.hpp"
 #include "core/Category.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
-#include <QFile>
 #include <QLocale>
 #include <QMetaObject>
 
@@ -99,7 +99,7 @@ void FolderModel::joinWorker() {
 QStringList FolderModel::folders() const {
     QStringList out;
     for (const auto& f : folders_) {
-        out << QFile::decodeName(QByteArray::fromStdString(f.native()));
+        out << pathText(f);
     }
     return out;
 }
@@ -227,7 +227,7 @@ void FolderModel::remove(const fs::path& folder) {
 }
 
 void FolderModel::remove(const QString& folder) {
-    remove(fs::path(QFile::encodeName(folder).toStdString()));
+    remove(pathFromText(folder));
 }
 
 void FolderModel::scan(float threshold) {

@@ -1,7 +1,8 @@
 #include "app/QmlAddressBookChooser.hpp"
 
+#include "app/PathText.hpp"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QVariantMap>
 #include <utility>
@@ -52,7 +53,7 @@ QVariantList QmlAddressBookChooser::booksForView() const {
     for (const AddressBookLocation& book : books()) {
         list.append(QVariantMap{
             {QStringLiteral("name"), QString::fromStdString(book.name)},
-            {QStringLiteral("path"), QFile::decodeName(QByteArray::fromStdString(book.path))},
+            {QStringLiteral("path"), pathText(book.path)},
             {QStringLiteral("kind"), kindName(book.kind)},
             {QStringLiteral("source"), QString::fromStdString(book.source)},
         });
@@ -82,7 +83,7 @@ int QmlAddressBookChooser::chooseLocation(const QUrl& location) {
         book.kind = AddressBookLocation::Kind::file;
     else
         return -1;
-    book.path = QFile::encodeName(info.filePath()).toStdString();
+    book.path = pathFromText(info.filePath()).native();
     book.name = info.fileName().isEmpty() ? book.path : info.fileName().toStdString();
     book.source = "chosen";
 

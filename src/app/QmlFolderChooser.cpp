@@ -1,20 +1,13 @@
 #include "app/QmlFolderChooser.hpp"
 
+#include "app/PathText.hpp"
+
 #include <algorithm>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <utility>
 
 namespace quillaby {
-
-namespace {
-
-QString display(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-} // namespace
 
 QmlFolderChooser::QmlFolderChooser(QObject* parent) : QObject(parent) {}
 
@@ -46,12 +39,12 @@ bool QmlFolderChooser::multiple() const {
 QStringList QmlFolderChooser::folders() const {
     QStringList list;
     for (const auto& folder : picked_)
-        list << display(folder);
+        list << pathText(folder);
     return list;
 }
 
 QUrl QmlFolderChooser::lastFolderUrl() const {
-    return picked_.empty() ? QUrl() : QUrl::fromLocalFile(display(picked_.back()));
+    return picked_.empty() ? QUrl() : QUrl::fromLocalFile(pathText(picked_.back()));
 }
 
 bool QmlFolderChooser::addFolder(const QUrl& folder) {
@@ -60,7 +53,7 @@ bool QmlFolderChooser::addFolder(const QUrl& folder) {
     const QFileInfo info(QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath()));
     if (!info.isDir())
         return false;
-    const std::filesystem::path path(QFile::encodeName(info.filePath()).toStdString());
+    const std::filesystem::path path = pathFromText(info.filePath());
     if (std::find(picked_.begin(), picked_.end(), path) != picked_.end())
         return true;
     if (!multiple())

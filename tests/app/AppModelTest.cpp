@@ -45,6 +45,23 @@ std::vector<std::string> ids(const std::vector<MediaItem>& items) {
     return out;
 }
 
+// Adds `count` paired photos to the library; the picture of p0040 (in the
+// second batch) is given only once `release` is set.
+void addPhotosHeldAt40(InMemoryLibrary& library, int count, const std::atomic<bool>& release) {
+    for (auto& a : pairedPhotos(count)) {
+        if (a.properties.localIdentifier == "p0040.jpg") {
+            auto picture = *a.picture;
+            a.makePicture = [&release, picture](int, Delivery) {
+                while (!release) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return std::optional<Picture>(picture);
+            };
+        }
+        library.add(a);
+    }
+}
+
 } // namespace
 
 class AppModelTest : public QObject {
@@ -222,18 +239,7 @@ void AppModelTest::stoppedAndResumedScanEqualsOneScan() {
     // The second batch waits at asset 40 until the test has pressed stop.
     Fixture f;
     std::atomic<bool> release{false};
-    for (auto& a : pairedPhotos(120)) {
-        if (a.properties.localIdentifier == "p0040.jpg") {
-            auto picture = *a.picture;
-            a.makePicture = [&release, picture](int, Delivery) {
-                while (!release) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                return std::optional<Picture>(picture);
-            };
-        }
-        f.library.add(a);
-    }
+    addPhotosHeldAt40(f.library, 120, release);
     auto model = f.model();
     QSignalSpy finished(model.get(), &AppModel::scanFinished);
     model->startScan();
@@ -479,18 +485,7 @@ void AppModelTest::destroyingDuringAScanStopsIt() {
     // The second batch waits at asset 40 until the model is being destroyed.
     Fixture f;
     std::atomic<bool> release{false};
-    for (auto& a : pairedPhotos(300)) {
-        if (a.properties.localIdentifier == "p0040.jpg") {
-            auto picture = *a.picture;
-            a.makePicture = [&release, picture](int, Delivery) {
-                while (!release) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                return std::optional<Picture>(picture);
-            };
-        }
-        f.library.add(a);
-    }
+    addPhotosHeldAt40(f.library, 300, release);
     auto model = f.model();
     model->startScan();
     QVERIFY(QTest::qWaitFor([&] { return model->done() == 32; }, kWait));
