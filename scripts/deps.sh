@@ -22,6 +22,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # icons
   fonts-materialdesignicons-webfont
+  # file icons (the icon theme's icon for a file's type)
+  adwaita-icon-theme
   # headless UI tests and an independent vCard reader for the merge tests
   xvfb xauth khard
 )

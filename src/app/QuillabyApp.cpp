@@ -7,6 +7,7 @@
 #include "app/QmlAddressBookChooser.hpp"
 #include "app/QmlConfirmPrompt.hpp"
 #include "app/QmlFolderChooser.hpp"
+#include "app/thumbnails/ThumbProvider.hpp"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -16,6 +17,9 @@ namespace quillaby {
 QuillabyApp::QuillabyApp(Models models, QObject* parent) : QObject(parent), models_(models) {
     // With RESOURCE_PREFIX / the static QML modules sit at the resource root.
     engine_.addImportPath(QStringLiteral(":/"));
+    if (models_.thumbnails)
+        engine_.addImageProvider(QString::fromLatin1(ThumbProvider::kName),
+                                 new ThumbProvider(*models_.thumbnails));
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)

@@ -20,6 +20,7 @@ class QmlAccessPrompt;
 class QmlAddressBookChooser;
 class QmlConfirmPrompt;
 class QmlFolderChooser;
+class ThumbLoader;
 
 class QuillabyApp : public QObject {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
         QmlConfirmPrompt* confirmPrompt = nullptr;
         QmlAddressBookChooser* addressBookChooser = nullptr;
         QmlFolderChooser* folderChooser = nullptr;
+        // Served to the window as the "thumb" image provider; may be null
+        // (then no thumbnail shows). Must outlive the window.
+        ThumbLoader* thumbnails = nullptr;
     };
 
     explicit QuillabyApp(Models models, QObject* parent = nullptr);

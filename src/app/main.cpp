@@ -9,9 +9,12 @@
 #include "app/QtSettingsStore.hpp"
 #include "app/QuillabyApp.hpp"
 #include "app/Support.hpp"
+#include "app/thumbnails/DesktopThumbnails.hpp"
+#include "app/thumbnails/ThumbLoader.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "contacts/AddressBookDiscovery.hpp"
 #include "library/FolderLibrary.hpp"
+#include "library/FolderWalk.hpp"
 #include "library/ScanCache.hpp"
 #include "library/TrashCan.hpp"
 
@@ -49,6 +52,17 @@ int main(int argc, char* argv[]) {
         newAddressBookAccess(settings, addressBookChooser, AddressBookDiscovery::currentPlaces());
     ContactsModel contacts(*addressBook);
     FolderModel folders(trash, folderChooser);
+    // Assets are files below the library's root, so they share the desktop's thumbnails.
+    ThumbLoader::Options thumbOptions;
+    thumbOptions.library = &library;
+    thumbOptions.assetFile =
+        [&library](const std::string& id) -> std::optional<std::filesystem::path> {
+        if (!FolderWalk::isValidRelative(id))
+            return std::nullopt;
+        return library.root() / id;
+    };
+    thumbOptions.desktopCache = DesktopThumbnails::defaultRoot();
+    ThumbLoader thumbnails(thumbOptions);
 
     QuillabyApp window({.app = &model,
                         .contacts = &contacts,
@@ -56,7 +70,8 @@ int main(int argc, char* argv[]) {
                         .accessPrompt = &accessPrompt,
                         .confirmPrompt = &confirmPrompt,
                         .addressBookChooser = &addressBookChooser,
-                        .folderChooser = folderChooser.get()});
+                        .folderChooser = folderChooser.get(),
+                        .thumbnails = &thumbnails});
     // A worker blocked on a question must not keep the program from ending,
     // and no question may outlive the models that asked it.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {

@@ -53,6 +53,7 @@ UiHarness::~UiHarness() {
     addressBookChooser_.close();
     folderChooser_->close();
     app_.reset();
+    thumbnails_.reset();
     folders_.reset();
     contacts_.reset();
     model_.reset();
@@ -81,6 +82,10 @@ bool UiHarness::start() {
     models.confirmPrompt = &confirmPrompt_;
     models.addressBookChooser = &addressBookChooser_;
     models.folderChooser = folderChooser_.get();
+    ThumbLoader::Options thumbOptions;
+    thumbOptions.library = &library_;
+    thumbnails_ = std::make_unique<ThumbLoader>(thumbOptions);
+    models.thumbnails = thumbnails_.get();
     app_ = std::make_unique<QuillabyApp>(models);
     if (!app_->load()) {
         qWarning("The window did not load: %s", qPrintable(app_->error()));

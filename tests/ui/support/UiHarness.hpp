@@ -14,6 +14,7 @@
 #include "app/QmlConfirmPrompt.hpp"
 #include "app/QmlFolderChooser.hpp"
 #include "app/QuillabyApp.hpp"
+#include "app/thumbnails/ThumbLoader.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "library/InMemoryLibrary.hpp"
 #include "library/InMemoryTrashCan.hpp"
@@ -53,6 +54,8 @@ public:
     FolderModel& folders() { return *folders_; }
     InMemoryTrashCan& trash() { return *trash_; }
     QuillabyApp& app() { return *app_; }
+    // The window's thumbnails, made from the in-memory library (no desktop cache).
+    ThumbLoader& thumbnails() { return *thumbnails_; }
     QQuickWindow* window() const { return app_ ? app_->window() : nullptr; }
     QString cachePath() const { return dir_.filePath(QStringLiteral("scan-cache.json")); }
 
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<ContactsModel> contacts_;
     std::unique_ptr<FolderModel> folders_;
+    std::unique_ptr<ThumbLoader> thumbnails_;
     std::unique_ptr<QuillabyApp> app_;
 };
 
