@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg-turbo-progs
   # core libraries
   nlohmann-json3-dev libsimdjson-dev libssl-dev libutf8proc-dev libsqlite3-dev libtbb-dev
+  libphonenumber-dev
   # pictures, metadata and video
   libturbojpeg0-dev libjpeg-dev libheif-dev libraw-dev libexiv2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev

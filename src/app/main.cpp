@@ -48,8 +48,10 @@ int main(int argc, char* argv[]) {
     AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
     // "Open Settings" on the photo banner asks for the library folder again.
     model.setReconsiderAccess([&library] { return library.reconsiderAccess(); });
+    // What a contacts merge removes or replaces goes to the same Trash.
     const std::unique_ptr<AddressBookAccess> addressBook =
-        newAddressBookAccess(settings, addressBookChooser, AddressBookDiscovery::currentPlaces());
+        newAddressBookAccess(settings, addressBookChooser, AddressBookDiscovery::currentPlaces(),
+                             [trash](const std::string& path) { return trash->moveToTrash(path); });
     ContactsModel contacts(*addressBook);
     FolderModel folders(trash, folderChooser);
     // Assets are files below the library's root, so they share the desktop's thumbnails.

@@ -1,10 +1,15 @@
 // `quillaby-cli contacts`: finds duplicate contacts in a vdir or a .vcf file
-// and prints them as JSON, with the merge each group would make. With
-// --merge-same-name --yes it merges every group whose names do not differ,
-// as "Merge all" does, through the same model as the app.
+// and prints them as one JSON document, with each member's file and display
+// name and the merge each group would make. With --merge-same-name --yes it
+// merges every group whose names do not differ, as "Merge all" does, through
+// the same model as the app; what the merge removes or replaces goes to the
+// desktop Trash. Texts that are not UTF-8 (file names above all) are spelled
+// as folders/JsonText.hpp describes, so they stay apart and reversible.
 #include "app/ContactsModel.hpp"
 #include "Command.hpp"
 #include "contacts/ContactMerger.hpp"
+#include "folders/JsonText.hpp"
+#include "library/TrashCan.hpp"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -22,7 +27,8 @@ constexpr const char* kUsage = "contacts (--vdir DIR | --vcf FILE) [--merge-same
 // the user's permission.
 class GivenAddressBook final : public AddressBookAccess {
 public:
-    explicit GivenAddressBook(AddressBookLocation location) : location_(std::move(location)) {}
+    GivenAddressBook(AddressBookLocation location, ContactStore::PutAside putAside)
+        : location_(std::move(location)), putAside_(std::move(putAside)) {}
 
     Authorization authorization() const override { return Authorization::authorized; }
     void request(std::function<void(Status, bool)> done) override {
@@ -30,14 +36,40 @@ public:
     }
     std::optional<AddressBookLocation> book() const override { return location_; }
     Status open(std::unique_ptr<ContactStore>& out) override {
+        ContactStore::Options options;
+        options.putAside = putAside_;
         return location_.kind == AddressBookLocation::Kind::vdir
-                   ? openVdirContactStore(location_.path, out)
-                   : openVcfFileContactStore(location_.path, out);
+                   ? openVdirContactStore(location_.path, out, std::move(options))
+                   : openVcfFileContactStore(location_.path, out, std::move(options));
     }
 
 private:
     AddressBookLocation location_;
+    ContactStore::PutAside putAside_;
 };
+
+// Text as JSON can carry it: valid UTF-8 unchanged, each other byte as NUL
+// and two hex digits, which the JSON writer escapes to \u0000 + hex, the
+// spelling of JsonText::quoted.
+std::string spelled(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = JsonText::utf8Length(bytes.substr(i));
+        if (length == 0) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            out += '\0';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            ++i;
+        } else {
+            out.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
 
 struct Options {
     AddressBookLocation book;
@@ -83,26 +115,36 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
 Json labeled(const std::vector<ContactRecord::Labeled>& values) {
     Json out = Json::array();
     for (const auto& v : values) {
-        out.push_back({{"label", v.label}, {"value", v.value}});
+        out.push_back({{"label", spelled(v.label)}, {"value", spelled(v.value)}});
     }
     return out;
 }
 
+Json texts(const std::vector<std::string>& values) {
+    Json out = Json::array();
+    for (const auto& v : values) {
+        out.push_back(spelled(v));
+    }
+    return out;
+}
+
+// The groups of the last search: each member's file (its id) beside the
+// name it is shown by.
 Json report(const ContactsModel& model) {
     Json groups = Json::array();
     for (const auto& g : model.groups()) {
         Json members = Json::array();
         for (const auto& m : g.members) {
-            members.push_back(m.id);
+            members.push_back({{"id", spelled(m.id)}, {"name", spelled(m.fullName())}});
         }
         Json plan = nullptr;
         if (const auto p = ContactMerger::plan(g.members)) {
-            plan = {{"kept", p->merged.id},
-                    {"removeIDs", p->removeIDs},
+            plan = {{"kept", spelled(p->merged.id)},
+                    {"removeIDs", texts(p->removeIDs)},
                     {"addedPhones", labeled(p->addedPhones)},
                     {"addedEmails", labeled(p->addedEmails)}};
         }
-        groups.push_back({{"id", g.id()},
+        groups.push_back({{"id", spelled(g.id())},
                           {"members", members},
                           {"reasons", g.reasons},
                           {"namesDiffer", g.namesDiffer()},
@@ -112,9 +154,7 @@ Json report(const ContactsModel& model) {
 }
 
 void print(const Json& json) {
-    // File names may hold bytes that are not UTF-8; they are shown replaced
-    // rather than failing the whole report.
-    std::cout << json.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    std::cout << json.dump() << "\n";
 }
 
 std::vector<ContactGroup> sameName(const std::vector<ContactGroup>& groups) {
@@ -134,13 +174,20 @@ int run(const std::vector<std::string>& args) {
                   << "\n";
         return kExitUsage;
     }
-    GivenAddressBook book(options.book);
+    // Only a confirmed merge changes the book; what it removes or replaces
+    // goes to the desktop Trash, as in the app.
+    const std::shared_ptr<TrashCan> trash = newDesktopTrashCan();
+    GivenAddressBook book(options.book,
+                          [trash](const std::string& path) { return trash->moveToTrash(path); });
     {
         std::unique_ptr<ContactStore> store;
         if (const Status s = book.open(store); !s.ok()) {
             std::cerr << "quillaby-cli contacts: cannot open " << options.book.path << ": "
                       << s.message() << "\n";
             return kExitUsage;
+        }
+        for (const auto& notice : store->notices()) {
+            std::cerr << "quillaby-cli contacts: " << notice << "\n";
         }
     }
 
@@ -191,9 +238,13 @@ int run(const std::vector<std::string>& args) {
     if (!finished) {
         loop.exec();
     }
-    print(
-        Json{{"removed", removed}, {"failed", failed}, {"message", model.message().toStdString()}});
-    print(report(model));
+    // One document: the merge's outcome, then the groups found after it.
+    Json out{{"merge",
+              {{"removed", removed},
+               {"failed", failed},
+               {"message", spelled(model.message().toStdString())}}}};
+    out.update(report(model));
+    print(out);
     return failed > 0 ? kExitFailed : kExitOk;
 }
 

@@ -28,8 +28,9 @@ std::optional<AddressBookLocation::Kind> kindOf(const std::string& path) {
 class SettingsAddressBookAccess final : public AddressBookAccess {
 public:
     SettingsAddressBookAccess(SettingsStore& settings, AddressBookChooser& chooser,
-                              AddressBookDiscovery::Places places)
-        : settings_(settings), chooser_(chooser), places_(std::move(places)) {
+                              AddressBookDiscovery::Places places, ContactStore::PutAside putAside)
+        : settings_(settings), chooser_(chooser), places_(std::move(places)),
+          putAside_(std::move(putAside)) {
         answer_ = settings_.text(kAnswerKey);
         path_ = settings_.text(kBookKey).value_or("");
     }
@@ -88,15 +89,18 @@ public:
         if (!location) {
             return Status::denied("No address book was chosen, or it cannot be read.");
         }
+        ContactStore::Options options;
+        options.putAside = putAside_;
         return location->kind == AddressBookLocation::Kind::vdir
-                   ? openVdirContactStore(location->path, out)
-                   : openVcfFileContactStore(location->path, out);
+                   ? openVdirContactStore(location->path, out, std::move(options))
+                   : openVcfFileContactStore(location->path, out, std::move(options));
     }
 
 private:
     SettingsStore& settings_;
     AddressBookChooser& chooser_;
     AddressBookDiscovery::Places places_;
+    ContactStore::PutAside putAside_;
     // The answer and the book as stored, kept here so that open() on a
     // worker thread never touches the settings store.
     mutable std::mutex mutex_;
@@ -148,8 +152,10 @@ private:
 
 std::unique_ptr<AddressBookAccess> newAddressBookAccess(SettingsStore& settings,
                                                         AddressBookChooser& chooser,
-                                                        AddressBookDiscovery::Places places) {
-    return std::make_unique<SettingsAddressBookAccess>(settings, chooser, std::move(places));
+                                                        AddressBookDiscovery::Places places,
+                                                        ContactStore::PutAside putAside) {
+    return std::make_unique<SettingsAddressBookAccess>(settings, chooser, std::move(places),
+                                                       std::move(putAside));
 }
 
 std::unique_ptr<AddressBookAccess>

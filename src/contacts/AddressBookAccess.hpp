@@ -48,10 +48,13 @@ public:
 };
 
 // The real one: books from `places`, the answer kept in `settings`, the
-// question put by `chooser`. Both must outlive the returned object.
+// question put by `chooser`. Both must outlive the returned object. The
+// stores it opens give what a merge replaces or removes to `putAside` (the
+// desktop Trash in the app); without one those files are deleted.
 std::unique_ptr<AddressBookAccess> newAddressBookAccess(SettingsStore& settings,
                                                         AddressBookChooser& chooser,
-                                                        AddressBookDiscovery::Places places);
+                                                        AddressBookDiscovery::Places places,
+                                                        ContactStore::PutAside putAside = {});
 
 // For tests: a fixed state and an in-memory store. `answer` is what a
 // request answers (nullopt: the request fails); a yes makes the state

@@ -206,6 +206,32 @@ template <typename Keys> bool anyShared(const std::vector<ContactRecord>& member
     return false;
 }
 
+// Phone keys with their explicit country codes: a key matches one already
+// seen unless both state different codes.
+bool anyPhoneShared(const std::vector<ContactRecord>& members) {
+    std::unordered_map<std::string, std::vector<int>> seen; // key → codes
+    for (const auto& m : members) {
+        std::vector<std::pair<std::string, int>> own;
+        for (const auto& p : m.phones) {
+            if (auto k = normPhone(p.value)) {
+                own.emplace_back(std::move(*k), countryCode(p.value));
+            }
+        }
+        for (const auto& [key, code] : own) {
+            const auto it = seen.find(key);
+            if (it != seen.end() && std::any_of(it->second.begin(), it->second.end(), [&](int c) {
+                    return c == 0 || code == 0 || c == code;
+                })) {
+                return true;
+            }
+        }
+        for (auto& [key, code] : own) {
+            seen[key].push_back(code);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::size_t characterCount(std::string_view text) {
@@ -310,6 +336,22 @@ std::optional<std::string> normPhone(std::string_view number) {
     return digits;
 }
 
+bool PhoneSet::insert(std::string_view number) {
+    auto key = normPhone(number);
+    if (!key) {
+        return texts_.emplace(number).second;
+    }
+    const int code = countryCode(number);
+    auto& codes = codes_[*key];
+    for (const int c : codes) {
+        if (c == 0 || code == 0 || c == code) {
+            return false;
+        }
+    }
+    codes.push_back(code);
+    return true;
+}
+
 std::optional<std::string> emailKey(std::string_view address) {
     // Trim: find the first and the end of the last character that is not
     // white space or a line break.
@@ -351,13 +393,7 @@ std::vector<std::string> reasons(const std::vector<ContactRecord>& members) {
             keys.insert(std::move(*k));
         }
     });
-    const bool samePhone = anyShared(members, [](const ContactRecord& m, auto& keys) {
-        for (const auto& p : m.phones) {
-            if (auto k = normPhone(p.value)) {
-                keys.insert(std::move(*k));
-            }
-        }
-    });
+    const bool samePhone = anyPhoneShared(members);
     const bool sameEmail = anyShared(members, [](const ContactRecord& m, auto& keys) {
         for (const auto& e : m.emails) {
             if (auto k = emailKey(e.value)) {
@@ -382,6 +418,28 @@ std::vector<ContactGroup> groups(const std::vector<ContactRecord>& contacts) {
     // shares nothing would be a set of one, which is never listed anyway.
     UnionFind sets;
     KeyTable owners(contacts.size() * 2);
+    // A phone key leads to the first contact that had it with each explicit
+    // country code (0: none): a number joins those whose code does not
+    // contradict its own.
+    KeyTable phoneSlots(contacts.size());
+    std::vector<std::vector<std::pair<int, std::size_t>>> byCode;
+    const auto offerPhone = [&](std::size_t i, std::string_view k, int code) {
+        const std::size_t slot = phoneSlots.ownerOf(k, byCode.size());
+        if (slot == byCode.size()) {
+            byCode.emplace_back();
+        }
+        auto& firsts = byCode[slot];
+        bool known = false;
+        for (const auto& [c, first] : firsts) {
+            if ((c == 0 || code == 0 || c == code) && first != i) {
+                sets.unite(contacts[first].id, contacts[i].id);
+            }
+            known = known || c == code;
+        }
+        if (!known) {
+            firsts.emplace_back(code, i);
+        }
+    };
     std::string key;
     const auto offer = [&](std::size_t i, char kind, std::string_view k) {
         key.assign(1, kind);
@@ -398,7 +456,7 @@ std::vector<ContactGroup> groups(const std::vector<ContactRecord>& contacts) {
         }
         for (const auto& p : c.phones) {
             if (auto k = normPhone(p.value)) {
-                offer(i, 'p', *k);
+                offerPhone(i, *k, countryCode(p.value));
             }
         }
         for (const auto& e : c.emails) {

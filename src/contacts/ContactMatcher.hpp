@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillaby::ContactMatcher {
@@ -31,6 +33,26 @@ std::optional<std::string> nameKey(const ContactRecord& contact);
 // The last ten ASCII digits of a number; no key below seven digits, so short
 // service numbers never match.
 std::optional<std::string> normPhone(std::string_view number);
+
+// The country calling code a number states explicitly ("+31 …", "0031 …"),
+// read with libphonenumber; 0 when it states none. Two numbers with the same
+// phone key but different explicit codes are different numbers: they never
+// match, while a number without a code matches either.
+int countryCode(std::string_view number);
+
+// The phone numbers a contact already holds, so that a merge adds each
+// other number once: a number is already there when one with its phone key
+// is and their explicit country codes do not differ; a number without a key
+// when the same text is.
+class PhoneSet {
+public:
+    // Adds the number; false when it was already there.
+    bool insert(std::string_view number);
+
+private:
+    std::unordered_map<std::string, std::vector<int>> codes_; // phone key → codes (0: none)
+    std::unordered_set<std::string> texts_;
+};
 
 // The address trimmed of white space and line breaks and lower-cased; a key
 // only when it holds "@" and at least three characters. Shared by the matcher,

@@ -8,10 +8,6 @@ namespace quillaby::ContactMerger {
 
 namespace {
 
-std::string phoneKey(const std::string& value) {
-    return ContactMatcher::normPhone(value).value_or(value);
-}
-
 std::string emailKey(const std::string& value) {
     return ContactMatcher::emailKey(value).value_or(value);
 }
@@ -51,10 +47,10 @@ std::optional<Plan> plan(const std::vector<ContactRecord>& members) {
 
     Plan p;
     p.merged = members[kept];
-    std::unordered_set<std::string> phones;
+    ContactMatcher::PhoneSet phones;
     std::unordered_set<std::string> emails;
     for (const auto& v : p.merged.phones) {
-        phones.insert(phoneKey(v.value));
+        phones.insert(v.value);
     }
     for (const auto& v : p.merged.emails) {
         emails.insert(emailKey(v.value));
@@ -69,7 +65,13 @@ std::optional<Plan> plan(const std::vector<ContactRecord>& members) {
         fillIfEmpty(p.merged.givenName, m.givenName);
         fillIfEmpty(p.merged.familyName, m.familyName);
         fillIfEmpty(p.merged.organization, m.organization);
-        addMissing(m.phones, p.merged.phones, p.addedPhones, phones, phoneKey);
+        // Numbers of other countries with the same last digits are new.
+        for (const auto& v : m.phones) {
+            if (phones.insert(v.value)) {
+                p.merged.phones.push_back(v);
+                p.addedPhones.push_back(v);
+            }
+        }
         addMissing(m.emails, p.merged.emails, p.addedEmails, emails, emailKey);
         p.removeIDs.push_back(m.id);
     }

@@ -6,13 +6,16 @@
 // has none or shares it) and an in-memory store for tests.
 //
 // A store handle is used from one thread at a time; open a new handle per
-// operation (they are cheap). Two processes merging in one vdir at the same
-// time are not guarded against.
+// operation (they are cheap). The file stores take an advisory lock beside
+// the book (see BookLock): a save holds it exclusively, so two processes
+// never change one book at once, and only the journal of a dead writer is
+// ever recovered.
 #pragma once
 
 #include "contacts/VCard.hpp"
 #include "core/Status.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +49,19 @@ public:
     // or slow down every step.
     using StepHook = std::function<Status(std::string_view step)>;
 
+    // Where a save puts what it replaces or removes, so the user can get it
+    // back (the desktop Trash in the app and the companion): moves the file
+    // at `path` away and returns ok once it is safe there. A save that has
+    // no sink deletes those files as before.
+    using PutAside = std::function<Status(const std::string& path)>;
+
+    struct Options {
+        StepHook hook;
+        PutAside putAside;
+        // How long an opener waits for another process changing the book.
+        std::chrono::milliseconds lockWait{3000};
+    };
+
     virtual ~ContactStore() = default;
 
     // Every contact once, in the store's order (file names in text order for
@@ -61,18 +77,28 @@ public:
     // contact of `deleteIDs` that still exists, all together or not at all.
     // Fails (changing nothing) when `update.id` no longer exists.
     virtual Status save(const Contact& update, const std::vector<std::string>& deleteIDs) = 0;
+
+    // What opening or saving did that the user should hear of: an
+    // interrupted merge rolled back, a file edited since kept and its backup
+    // put aside, a recovery that a read-only book did not allow. Empty
+    // normally.
+    virtual std::vector<std::string> notices() const { return {}; }
 };
 
-// Opens a vdir. Finishes or rolls back a merge that was interrupted
-// (a leftover journal) before returning, so the folder is never seen half
-// merged. Fails when the folder cannot be read or recovery fails.
+// Opens a vdir. Rolls back a merge whose writer died (a leftover journal)
+// before returning, so the folder is never seen half merged; a file edited
+// since the interruption is kept and the backup put aside. A read-only
+// folder is read as the rollback would leave it, and not changed. Fails
+// when the folder cannot be read, recovery fails, or another process is
+// changing the book for longer than `options.lockWait` (BookLock::busy()).
 Status openVdirContactStore(const std::string& folder, std::unique_ptr<ContactStore>& out,
-                            ContactStore::StepHook hook = {});
+                            ContactStore::Options options = {});
 
-// Opens a single .vcf file; a save rewrites it atomically (temporary file,
-// fsync, rename).
+// Opens a single .vcf file and removes the temporary file of a dead writer;
+// a save rewrites it atomically (temporary file, fsync, rename), after
+// putting a copy of the whole file aside when there is a sink.
 Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactStore>& out,
-                               ContactStore::StepHook hook = {});
+                               ContactStore::Options options = {});
 
 std::unique_ptr<ContactStore> newInMemoryContactStore(std::shared_ptr<ContactStore::Memory> memory);
 

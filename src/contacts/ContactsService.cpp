@@ -7,6 +7,7 @@
 #include "contacts/VCardMapping.hpp"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 namespace quillaby::ContactsService {
@@ -55,11 +56,11 @@ constexpr List kAddMissingLists[] = {List::dates, List::socialProfiles, List::in
 constexpr List kKeyedLists[] = {List::phones, List::emails, List::postalAddresses, List::urls};
 
 // Appends each of the other's values of `field` whose key the target lacks.
-void copyList(VCard& target, const VCard& other, List field,
-              std::unordered_set<std::string>& keys) {
+void copyList(VCard& target, const VCard& other, List field, std::unordered_set<std::string>& keys,
+              std::size_t& nextGroup) {
     for (auto i : VCardMapping::items(other, field)) {
         if (keys.insert(VCardMapping::key(other, field, i)).second) {
-            VCardMapping::append(target, other, i);
+            VCardMapping::append(target, other, i, &nextGroup);
         }
     }
 }
@@ -70,6 +71,206 @@ std::unordered_set<std::string> keysOf(const VCard& card, List field) {
         keys.insert(VCardMapping::key(card, field, i));
     }
     return keys;
+}
+
+std::string upper(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+// X- properties that say what the card itself is, never taken from another.
+bool isIdentity(std::string_view upperName) {
+    return upperName == "X-ABUID" || upperName == "X-ABSHOWAS";
+}
+
+std::string dateDigits(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        if (c >= '0' && c <= '9') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// What the kept card already holds of the fields the merge copies, kept up
+// to date as values are added, so that each other card is read once and the
+// growing kept card is never scanned again: merging one large group stays
+// linear in its size.
+struct Target {
+    VCard& card;
+    bool texts[static_cast<int>(Text::phoneticOrganizationName) + 1] = {};
+    bool singles[3] = {};
+    std::unordered_set<std::string> listKeys[8];
+    ContactMatcher::PhoneSet phones;
+    std::size_t nextGroup;
+    std::unordered_set<std::string> categories; // normalised
+    std::vector<std::string> newCategories;     // written once, by finish()
+    std::unordered_set<std::string> xNames;     // upper-cased, ungrouped
+    std::unordered_set<std::string> orgs;       // normalised organisation names
+    int orgCount = 0;
+    std::unordered_set<std::string> birthdays; // digits of the date
+    int birthdayCount = 0;
+
+    explicit Target(VCard& c) : card(c), nextGroup(VCardMapping::freshGroupNumber(c)) {
+        for (int t = 0; t < static_cast<int>(std::size(texts)); ++t) {
+            texts[t] = !VCardMapping::text(card, static_cast<Text>(t)).empty();
+        }
+        for (auto field : {Single::birthday, Single::nonGregorianBirthday, Single::picture}) {
+            singles[static_cast<int>(field)] =
+                VCardMapping::single(card, field) != std::string::npos;
+        }
+        for (int l = 0; l < 8; ++l) {
+            listKeys[l] = keysOf(card, static_cast<List>(l));
+        }
+        for (auto i : VCardMapping::items(card, List::phones)) {
+            phones.insert(VCardMapping::value(card, i));
+        }
+        for (const auto& c : VCardMapping::categories(card)) {
+            categories.insert(ContactMatcher::normName(c));
+        }
+        for (const auto& p : card.properties) {
+            noteExtra(p);
+        }
+    }
+
+    void noteExtra(const VCard::Property& p) {
+        const auto name = upper(p.name);
+        if (p.group.empty() && name.starts_with("X-")) {
+            xNames.insert(name);
+        }
+        if (name == "ORG") {
+            ++orgCount;
+            auto parts = VCardCodec::components(p);
+            orgs.insert(ContactMatcher::normName(parts.empty() ? "" : parts.front()));
+        }
+        if (name == "BDAY") {
+            ++birthdayCount;
+            birthdays.insert(dateDigits(VCardCodec::text(p)));
+        }
+    }
+
+    void fillTexts(const VCard& from, std::span<const Text> fields) {
+        for (auto field : fields) {
+            auto& filled = texts[static_cast<int>(field)];
+            if (!filled) {
+                auto v = VCardMapping::text(from, field);
+                if (!v.empty()) {
+                    VCardMapping::setText(card, field, v);
+                    filled = true;
+                    if (field == Text::organization || field == Text::department) {
+                        orgCount = std::max(orgCount, 1); // ORG made when missing
+                    }
+                    if (field == Text::organization) {
+                        orgs.insert(ContactMatcher::normName(v));
+                    }
+                }
+            }
+        }
+    }
+
+    void fillSingle(const VCard& from, Single field) {
+        auto& has = singles[static_cast<int>(field)];
+        if (!has && VCardMapping::single(from, field) != std::string::npos) {
+            VCardMapping::addSingle(card, from, field);
+            noteExtra(card.properties.back());
+            has = true;
+        }
+    }
+
+    void addList(const VCard& from, List field) {
+        if (field != List::phones) {
+            copyList(card, from, field, listKeys[static_cast<int>(field)], nextGroup);
+            return;
+        }
+        // Numbers of other countries with the same last digits are new.
+        for (auto i : VCardMapping::items(from, field)) {
+            if (phones.insert(VCardMapping::value(from, i))) {
+                VCardMapping::append(card, from, i, &nextGroup);
+            }
+        }
+    }
+
+    void finish() { VCardMapping::addCategories(card, newCategories); }
+
+    void add(const VCard& from, const VCard::Property& p) {
+        card.properties.push_back(VCardCodec::convert(p, from.version, card.version));
+        noteExtra(card.properties.back());
+    }
+
+    // Beyond the fields of the table: the other card's categories join the
+    // kept card's; an X- property the kept card lacks is copied; an
+    // organisation or birthday that differs from the kept card's becomes its
+    // second one while it has no second one yet (readers show the first).
+    void keepExtras(const VCard& from) {
+        for (auto& c : VCardMapping::categories(from)) {
+            if (categories.insert(ContactMatcher::normName(c)).second) {
+                newCategories.push_back(std::move(c));
+            }
+        }
+        for (const auto& p : from.properties) {
+            const auto name = upper(p.name);
+            if (p.group.empty() && name.starts_with("X-") && !isIdentity(name) &&
+                !xNames.contains(name) && !VCardMapping::isMapped(p)) {
+                add(from, p);
+            }
+        }
+        if (const auto i = from.find("ORG"); i != std::string::npos && orgCount == 1) {
+            auto parts = VCardCodec::components(from.properties[i]);
+            auto org = ContactMatcher::normName(parts.empty() ? "" : parts.front());
+            if (!org.empty() && !orgs.contains(org)) {
+                add(from, from.properties[i]);
+            }
+        }
+        if (const auto i = VCardMapping::single(from, Single::birthday);
+            i != std::string::npos && birthdayCount == 1) {
+            auto date = dateDigits(VCardCodec::text(from.properties[i]));
+            if (!date.empty() && !birthdays.contains(date)) {
+                add(from, from.properties[i]);
+            }
+        }
+    }
+};
+
+// A card that says it stands for an organisation: KIND:org (4.0) or the
+// X-ABShowAs:COMPANY that common phone and desktop address books write.
+bool saysOrganisation(const VCard& card) {
+    for (const auto& p : card.properties) {
+        if (VCard::sameName(p.name, "KIND") || VCard::sameName(p.name, "X-ABSHOWAS")) {
+            const auto v = VCardCodec::text(p);
+            if (VCard::sameName(v, "org") || VCard::sameName(v, "organization") ||
+                VCard::sameName(v, "company")) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// True when `text` gives the key of one of the record's own phone numbers
+// (and holds nothing but a number) or e-mail addresses.
+bool isOwnNumberOrAddress(const ContactRecord& r, const std::string& text) {
+    if (auto key = ContactMatcher::emailKey(text)) {
+        for (const auto& e : r.emails) {
+            if (ContactMatcher::emailKey(e.value) == key) {
+                return true;
+            }
+        }
+    }
+    const auto words = ContactMatcher::normName(text);
+    const bool numberOnly = std::all_of(words.begin(), words.end(),
+                                        [](char c) { return c == ' ' || (c >= '0' && c <= '9'); });
+    if (auto key = ContactMatcher::normPhone(text); key && numberOnly) {
+        for (const auto& p : r.phones) {
+            if (ContactMatcher::normPhone(p.value) == key) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -106,21 +307,27 @@ ContactRecord record(const ContactStore::Contact& contact) {
     const auto& card = contact.card;
     ContactRecord r;
     r.id = contact.id;
+    r.organization = VCardMapping::text(card, Text::organization);
+    r.phones = labeled(card, List::phones);
+    r.emails = labeled(card, List::emails);
+    if (saysOrganisation(card)) {
+        return r; // matched by its organisation, never as a person
+    }
     r.givenName = VCardMapping::text(card, Text::givenName);
     r.familyName = VCardMapping::text(card, Text::familyName);
-    r.organization = VCardMapping::text(card, Text::organization);
     auto fn = card.find("FN");
     if (r.givenName.empty() && r.familyName.empty() && fn != std::string::npos) {
         // 4.0 lets a card carry only its formatted name (and some writers
-        // leave N empty); an organisation's card repeats the organisation
-        // there and stays without a person name.
+        // leave N empty). That name is no person's when it repeats the
+        // organisation (a company's card) or the card's own number or
+        // address (what some writers put there for a nameless card).
         auto formatted = VCardCodec::text(card.properties[fn]);
-        if (formatted != r.organization) {
+        const auto name = ContactMatcher::normName(formatted);
+        if (name != ContactMatcher::normName(r.organization) &&
+            !isOwnNumberOrAddress(r, formatted)) {
             r.givenName = formatted;
         }
     }
-    r.phones = labeled(card, List::phones);
-    r.emails = labeled(card, List::emails);
     return r;
 }
 
@@ -141,9 +348,9 @@ Status merge(ContactStore& store, const std::vector<ContactRecord>& members) {
         return Status::okStatus();
     }
     std::string keptID;
+    const std::unordered_set<std::string> removed(plan->removeIDs.begin(), plan->removeIDs.end());
     for (const auto& m : members) {
-        if (std::find(plan->removeIDs.begin(), plan->removeIDs.end(), m.id) ==
-            plan->removeIDs.end()) {
+        if (!removed.contains(m.id)) {
             keptID = m.id;
             break;
         }
@@ -168,41 +375,23 @@ Status merge(ContactStore& store, const std::vector<ContactRecord>& members) {
         }
     }
 
-    std::unordered_set<std::string> keyed[std::size(kKeyedLists)];
-    for (std::size_t k = 0; k < std::size(kKeyedLists); ++k) {
-        keyed[k] = keysOf(target.card, kKeyedLists[k]);
-    }
+    Target to(target.card);
     for (const auto* other : others) {
         const auto& from = other->card;
-        auto& to = target.card;
-        auto fillTexts = [&](const auto& fields) {
-            for (auto field : fields) {
-                if (VCardMapping::text(to, field).empty()) {
-                    auto v = VCardMapping::text(from, field);
-                    if (!v.empty()) {
-                        VCardMapping::setText(to, field, v);
-                    }
-                }
-            }
-        };
-        fillTexts(kFirstTexts);
-        for (auto field : {Single::birthday, Single::nonGregorianBirthday}) {
-            if (VCardMapping::single(to, field) == std::string::npos) {
-                VCardMapping::addSingle(to, from, field);
-            }
-        }
-        fillTexts(kLaterTexts);
-        if (VCardMapping::single(to, Single::picture) == std::string::npos) {
-            VCardMapping::addSingle(to, from, Single::picture);
-        }
+        to.fillTexts(from, kFirstTexts);
+        to.fillSingle(from, Single::birthday);
+        to.fillSingle(from, Single::nonGregorianBirthday);
+        to.fillTexts(from, kLaterTexts);
+        to.fillSingle(from, Single::picture);
         for (auto field : kAddMissingLists) {
-            auto keys = keysOf(to, field);
-            copyList(to, from, field, keys);
+            to.addList(from, field);
         }
-        for (std::size_t k = 0; k < std::size(kKeyedLists); ++k) {
-            copyList(to, from, kKeyedLists[k], keyed[k]);
+        for (auto field : kKeyedLists) {
+            to.addList(from, field);
         }
+        to.keepExtras(from);
     }
+    to.finish();
     std::vector<std::string> removals;
     for (const auto* other : others) {
         removals.push_back(other->id);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 namespace quillaby {
 
@@ -27,8 +28,9 @@ public:
         if (auto failure = fail("read")) {
             return *failure;
         }
+        const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
         for (const auto& c : memory_->contacts) {
-            if (std::find(ids.begin(), ids.end(), c.id) != ids.end()) {
+            if (wanted.contains(c.id)) {
                 out.push_back(c);
             }
         }
@@ -46,10 +48,9 @@ public:
             return Status::notFound("The contact to keep no longer exists.");
         }
         *kept = update;
-        std::erase_if(all, [&](const Contact& c) {
-            return c.id != update.id &&
-                   std::find(deleteIDs.begin(), deleteIDs.end(), c.id) != deleteIDs.end();
-        });
+        const std::unordered_set<std::string> removed(deleteIDs.begin(), deleteIDs.end());
+        std::erase_if(
+            all, [&](const Contact& c) { return c.id != update.id && removed.contains(c.id); });
         ++memory_->saves;
         return Status::okStatus();
     }

@@ -15,6 +15,11 @@ Status errnoStatus(const std::string& what, const std::string& path) {
     return Status::ioError(what + " " + path + ": " + std::strerror(errno));
 }
 
+Stamp stampOf(const struct stat& st) {
+    return {static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -52,7 +57,7 @@ std::string join(const std::string& folder, std::string_view leaf) {
     return out;
 }
 
-Status read(const std::string& path, std::string& out) {
+Status read(const std::string& path, std::string& out, Stamp* stamp) {
     out.clear();
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -65,6 +70,9 @@ Status read(const std::string& path, std::string& out) {
     }
     if (!S_ISREG(st.st_mode)) {
         return Status::invalid("Not a regular file: " + path);
+    }
+    if (stamp) {
+        *stamp = stampOf(st);
     }
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -84,7 +92,17 @@ Status read(const std::string& path, std::string& out) {
     return Status::okStatus();
 }
 
-Status writeNew(const std::string& path, std::string_view bytes, mode_t mode) {
+std::optional<Stamp> stamp(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return stampOf(st);
+}
+
+namespace {
+
+Status writeFile(const std::string& path, std::string_view bytes, mode_t mode, const Stamp* like) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         return errnoStatus("Cannot create", path);
@@ -102,7 +120,16 @@ Status writeNew(const std::string& path, std::string_view bytes, mode_t mode) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd.get(), mode & 07777) != 0 || ::fsync(fd.get()) != 0) {
+    bool timed = true;
+    if (like) {
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(like->mtimeNs / 1000000000LL);
+        times[1].tv_nsec = static_cast<long>(like->mtimeNs % 1000000000LL);
+        timed = ::futimens(fd.get(), times) == 0;
+    }
+    if (!timed || ::fchmod(fd.get(), mode & 07777) != 0 || ::fsync(fd.get()) != 0) {
         auto status = errnoStatus("Cannot write", path);
         ::unlink(path.c_str());
         return status;
@@ -113,6 +140,16 @@ Status writeNew(const std::string& path, std::string_view bytes, mode_t mode) {
         return status;
     }
     return Status::okStatus();
+}
+
+} // namespace
+
+Status writeNew(const std::string& path, std::string_view bytes, mode_t mode) {
+    return writeFile(path, bytes, mode, nullptr);
+}
+
+Status writeCopy(const std::string& path, std::string_view bytes, mode_t mode, const Stamp& like) {
+    return writeFile(path, bytes, mode, &like);
 }
 
 Status syncFolder(const std::string& folder) {

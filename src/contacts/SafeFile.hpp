@@ -6,11 +6,22 @@
 
 #include "core/Status.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
 namespace quillaby::SafeFile {
+
+// What tells one version of a file from another without reading it: its
+// size and modification time (nanoseconds). An edit by another program
+// changes it; a copy made with writeNew(…, like) keeps it.
+struct Stamp {
+    long long size = -1;
+    long long mtimeNs = 0;
+
+    bool operator==(const Stamp&) const = default;
+};
 
 // A name that stays inside its folder: not empty, not "." or "..", no "/"
 // and no NUL byte.
@@ -19,11 +30,18 @@ bool isLeafName(std::string_view name);
 std::string join(const std::string& folder, std::string_view leaf);
 
 // Reads a regular file (not through a symbolic link) into `out`.
-Status read(const std::string& path, std::string& out);
+Status read(const std::string& path, std::string& out, Stamp* stamp = nullptr);
+
+// The stamp of a regular file (not through a symbolic link); nullopt when
+// there is none.
+std::optional<Stamp> stamp(const std::string& path);
 
 // Creates `path` (which must not exist) with `bytes` and mode `mode`, and
 // flushes it to disk before returning.
 Status writeNew(const std::string& path, std::string_view bytes, mode_t mode);
+// The same, and gives the new file the modification time of `like`, so a
+// copy put back later reads as the file it was copied from.
+Status writeCopy(const std::string& path, std::string_view bytes, mode_t mode, const Stamp& like);
 
 // Flushes a folder's entries (renames, creations, removals) to disk.
 Status syncFolder(const std::string& folder);

@@ -276,6 +276,65 @@ void setText(VCard& card, Text field, const std::string& value) {
     VCardCodec::setValue(p, joined, card.version);
 }
 
+bool isMapped(const VCard::Property& p) {
+    if (!p.group.empty()) {
+        return true; // a list value or a companion of one
+    }
+    for (auto field : {Single::birthday, Single::nonGregorianBirthday, Single::picture}) {
+        if (holds(p, field)) {
+            return true;
+        }
+    }
+    for (auto field : {List::dates, List::socialProfiles, List::instantMessages, List::relations,
+                       List::phones, List::emails, List::postalAddresses, List::urls}) {
+        if (holds(p, field)) {
+            return true;
+        }
+    }
+    for (int t = 0; t <= static_cast<int>(Text::phoneticOrganizationName); ++t) {
+        if (VCard::sameName(p.name, partOf(static_cast<Text>(t)).property)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> categories(const VCard& card) {
+    std::vector<std::string> out;
+    for (const auto& p : card.properties) {
+        if (VCard::sameName(p.name, "CATEGORIES")) {
+            for (const auto& piece : VCardText::split(VCardCodec::valueText(p), ',')) {
+                auto value = VCardText::unescape(piece);
+                if (!value.empty()) {
+                    out.push_back(std::move(value));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void addCategories(VCard& card, const std::vector<std::string>& values) {
+    if (values.empty()) {
+        return;
+    }
+    auto i = card.find("CATEGORIES");
+    std::string joined;
+    if (i == npos) {
+        VCard::Property p;
+        p.name = "CATEGORIES";
+        card.properties.push_back(std::move(p));
+        i = card.properties.size() - 1;
+    } else {
+        joined = VCardCodec::valueText(card.properties[i]);
+    }
+    const bool v21 = card.version == "2.1";
+    for (const auto& v : values) {
+        joined += (joined.empty() ? "" : ",") + VCardText::escape(v, v21);
+    }
+    VCardCodec::setValue(card.properties[i], joined, card.version);
+}
+
 std::size_t single(const VCard& card, Single field) {
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         if (holds(card.properties[i], field)) {
@@ -361,14 +420,19 @@ std::string key(const VCard& card, List field, std::size_t index) {
     return {};
 }
 
-void append(VCard& target, const VCard& source, std::size_t index) {
+std::size_t freshGroupNumber(const VCard& card) {
+    auto group = card.freshGroup(); // "item" + number
+    return static_cast<std::size_t>(std::stoull(group.substr(4)));
+}
+
+void append(VCard& target, const VCard& source, std::size_t index, std::size_t* nextGroup) {
     const auto& p = source.properties[index];
     auto copy = VCardCodec::convert(p, source.version, target.version);
     if (p.group.empty()) {
         target.properties.push_back(std::move(copy));
         return;
     }
-    auto group = target.freshGroup();
+    auto group = nextGroup ? "item" + std::to_string((*nextGroup)++) : target.freshGroup();
     copy.group = group;
     std::vector<VCard::Property> companions;
     for (const auto& other : source.properties) {

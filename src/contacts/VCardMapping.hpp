@@ -31,6 +31,8 @@
 //
 // A list value is one property plus the X-AB… properties of its group (its
 // X-ABLabel); copying it gives the copies a fresh group of the target.
+// Besides the table, the writer keeps CATEGORIES (a union), X- properties
+// the kept card lacks and a second ORG or BDAY (see ContactsService::merge).
 // Notes (NOTE) and every other property are never read or written.
 // Pure functions, safe from any thread.
 #pragma once
@@ -92,7 +94,22 @@ std::string key(const VCard& card, List field, std::size_t index);
 // The value as shown: the number or address as typed.
 std::string value(const VCard& card, std::size_t index);
 // Appends a copy of the source's list value (and its group's X-AB…
-// properties, in a fresh group) to the target.
-void append(VCard& target, const VCard& source, std::size_t index);
+// properties, in a fresh group) to the target. With `nextGroup` (start it at
+// freshGroupNumber(target)), groups are numbered from it without rescanning
+// the growing target, which keeps merging a large group linear.
+void append(VCard& target, const VCard& source, std::size_t index,
+            std::size_t* nextGroup = nullptr);
+// The N of the first "itemN" group not in use (one past the largest).
+std::size_t freshGroupNumber(const VCard& card);
+
+// True for a property that a field of the table above holds, or that
+// belongs to a list value's group (its X-ABLabel…).
+bool isMapped(const VCard::Property& property);
+
+// The categories of every CATEGORIES property, unescaped, in card order.
+std::vector<std::string> categories(const VCard& card);
+// Adds categories to the card's first CATEGORIES property (one is made
+// when there is none); the other properties stay as they are.
+void addCategories(VCard& card, const std::vector<std::string>& values);
 
 } // namespace quillaby::VCardMapping

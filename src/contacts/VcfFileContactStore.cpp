@@ -4,7 +4,11 @@
 // with the same bytes or UID), stable while the card is unchanged. A save
 // rewrites the whole file through a temporary file in the same folder that is
 // flushed and renamed over the original, so readers see the old file or the
-// new one, never a mix.
+// new one, never a mix. Before that rename a copy of the whole file as it
+// was goes to the put-aside sink (the Trash), named after the book and the
+// time. Saves hold the book's lock (".<file>.quillaby-lock" beside it), and
+// opening the book removes the temporary files of a writer that died.
+#include "contacts/BookLock.hpp"
 #include "contacts/ContactStore.hpp"
 #include "contacts/SafeFile.hpp"
 #include "contacts/VCardCodec.hpp"
@@ -13,8 +17,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace quillaby {
 
@@ -60,14 +66,57 @@ std::vector<std::string> identifiers(const VCardDocument& doc) {
     return ids;
 }
 
+// "Contacts before merge 2026-12-16 17.05.09.vcf" for "Contacts.vcf".
+// A second copy within the same second gets " 2", " 3"… before the ending.
+std::string asideName(const std::string& leaf, int n) {
+    auto dot = leaf.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+    std::string ext = dot == std::string::npos || dot == 0 ? ".vcf" : leaf.substr(dot);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H.%M.%S", &local);
+    return stem.substr(0, 150) + " before merge " + when + (n > 1 ? " " + std::to_string(n) : "") +
+           ext;
+}
+
 class VcfFileContactStore final : public ContactStore {
 public:
-    VcfFileContactStore(std::string file, StepHook hook)
-        : file_(std::move(file)), hook_(std::move(hook)) {
+    VcfFileContactStore(std::string file, Options options)
+        : file_(std::move(file)), options_(std::move(options)) {
         auto slash = file_.rfind('/');
         folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : file_.substr(0, slash);
         leaf_ = slash == std::string::npos ? file_ : file_.substr(slash + 1);
+        temp_ = SafeFile::join(folder_, "." + leaf_.substr(0, 200) + ".quillaby-tmp");
+        asideTemp_ = SafeFile::join(folder_, "." + leaf_.substr(0, 200) + ".quillaby-aside");
+        lock_ = SafeFile::join(folder_, "." + leaf_.substr(0, 200) + ".quillaby-lock");
     }
+
+    // Removes what a writer that died left beside the book, when no writer
+    // holds the lock.
+    Status open() {
+        if (!SafeFile::exists(temp_) && !SafeFile::exists(asideTemp_)) {
+            return Status::okStatus();
+        }
+        BookLock lock;
+        auto status = lock.take(lock_, BookLock::Mode::exclusive, options_.lockWait);
+        if (!status.ok()) {
+            return status;
+        }
+        if (!lock.held() || ::access(folder_.c_str(), W_OK) != 0) {
+            return Status::okStatus(); // read-only: nothing can be removed, nothing to read
+        }
+        SafeFile::remove(asideTemp_);
+        status = SafeFile::remove(temp_);
+        if (status.ok()) {
+            notices_.push_back("The unfinished copy of an interrupted merge beside " + file_ +
+                               " was removed; the address book was not changed by it.");
+        }
+        return status;
+    }
+
+    std::vector<std::string> notices() const override { return notices_; }
 
     Status readAll(std::vector<Contact>& out) override {
         out.clear();
@@ -100,9 +149,21 @@ public:
     }
 
     Status save(const Contact& update, const std::vector<std::string>& deleteIDs) override {
-        VCardDocument doc;
-        std::vector<std::string> ids;
-        auto status = load(doc, ids);
+        BookLock lock;
+        auto status = lock.take(lock_, BookLock::Mode::exclusive, options_.lockWait);
+        if (!status.ok()) {
+            return status;
+        }
+        if (!lock.held()) {
+            return Status::denied("The address book " + file_ + " cannot be changed.");
+        }
+        std::string before;
+        status = SafeFile::read(file_, before);
+        if (!status.ok()) {
+            return status;
+        }
+        VCardDocument doc = VCardCodec::parse(before);
+        std::vector<std::string> ids = identifiers(doc);
         if (!status.ok()) {
             return status;
         }
@@ -124,20 +185,24 @@ public:
             }
         }
         auto bytes = VCardCodec::write(next);
-        auto temp = SafeFile::join(folder_, "." + leaf_.substr(0, 200) + ".quillaby-tmp");
-        SafeFile::remove(temp); // the remains of an earlier interrupted save
+        const mode_t mode = SafeFile::modeOf(file_, 0644);
+        SafeFile::remove(temp_); // the remains of an earlier interrupted save
+        SafeFile::remove(asideTemp_);
         status = step("stage");
         if (status.ok()) {
-            status = SafeFile::writeNew(temp, bytes, SafeFile::modeOf(file_, 0644));
+            status = SafeFile::writeNew(temp_, bytes, mode);
+        }
+        if (status.ok() && options_.putAside) {
+            status = putAside(before, mode);
         }
         if (status.ok()) {
             status = step("install");
         }
         if (status.ok()) {
-            status = SafeFile::rename(temp, file_);
+            status = SafeFile::rename(temp_, file_);
         }
         if (!status.ok()) {
-            SafeFile::remove(temp);
+            SafeFile::remove(temp_);
             return status;
         }
         // The new file is in place; a failed flush of the folder only risks
@@ -147,7 +212,34 @@ public:
     }
 
 private:
-    Status step(std::string_view name) const { return hook_ ? hook_(name) : Status::okStatus(); }
+    Status step(std::string_view name) const {
+        return options_.hook ? options_.hook(name) : Status::okStatus();
+    }
+
+    // A copy of the whole book before the merge goes to the sink under a
+    // name that says what it is; it is written hidden and only then named.
+    Status putAside(const std::string& before, mode_t mode) {
+        auto status = step("aside");
+        if (status.ok()) {
+            status = SafeFile::writeNew(asideTemp_, before, mode);
+        }
+        std::string aside = SafeFile::join(folder_, asideName(leaf_, 1));
+        for (int n = 2; status.ok() && SafeFile::exists(aside); ++n) {
+            aside = SafeFile::join(folder_, asideName(leaf_, n));
+        }
+        if (status.ok()) {
+            status = SafeFile::rename(asideTemp_, aside);
+        }
+        if (!status.ok()) {
+            SafeFile::remove(asideTemp_);
+            return status;
+        }
+        status = options_.putAside(aside);
+        if (!status.ok()) {
+            SafeFile::remove(aside);
+        }
+        return status;
+    }
 
     Status load(VCardDocument& doc, std::vector<std::string>& ids) const {
         std::string bytes;
@@ -163,13 +255,17 @@ private:
     std::string file_;
     std::string folder_;
     std::string leaf_;
-    StepHook hook_;
+    std::string temp_;
+    std::string asideTemp_;
+    std::string lock_;
+    Options options_;
+    std::vector<std::string> notices_;
 };
 
 } // namespace
 
 Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactStore>& out,
-                               ContactStore::StepHook hook) {
+                               ContactStore::Options options) {
     out.reset();
     // Work on the real file, so that a symbolic link to it stays a link.
     char resolved[PATH_MAX];
@@ -179,7 +275,12 @@ Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactS
     if (!SafeFile::isRegularFile(resolved)) {
         return Status::invalid("Not an address book file: " + file);
     }
-    out = std::make_unique<VcfFileContactStore>(resolved, std::move(hook));
+    auto store = std::make_unique<VcfFileContactStore>(resolved, std::move(options));
+    auto status = store->open();
+    if (!status.ok()) {
+        return status;
+    }
+    out = std::move(store);
     return Status::okStatus();
 }
 

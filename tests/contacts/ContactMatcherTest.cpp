@@ -1,5 +1,8 @@
 #include "contacts/ContactMatcher.hpp"
 
+#include "contacts/ContactsService.hpp"
+#include "contacts/VCardCodec.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quillaby {
@@ -271,6 +274,74 @@ TEST(ContactMatcherTest, ReasonsLookOnlyAtTheGivenMembers) {
     EXPECT_EQ(CM::reasons(members), (Texts{"Same phone number"}));
     EXPECT_EQ(CM::reasons({members[0]}), Texts{});
     EXPECT_EQ(CM::reasons({}), Texts{});
+}
+
+// Pairs of real-world cards, read as the stores read them: grouped or not,
+// with the reasons and whether the names differ.
+TEST(ContactMatcherTest, CardsThatAreNotPeopleAndNumbersOfOtherCountries) {
+    struct Pair {
+        const char* what;
+        std::string first; // content lines of a 3.0 card, CR LF separated
+        std::string second;
+        Texts reasons; // empty: not grouped
+        bool namesDiffer = false;
+    };
+    const std::vector<Pair> pairs = {
+        {"a company card (X-ABShowAs) is not the person whose name its FN resembles",
+         "N:;;;;\r\nFN:ACME\\, INC\r\nORG:ACME\\, Inc\r\nX-ABShowAs:COMPANY",
+         "N:Inc;Acme;;;\r\nFN:Acme Inc",
+         {}},
+        {"two company cards join by their organisation, whatever their FN",
+         "N:;;;;\r\nFN:ACME\\, INC\r\nORG:ACME\\, Inc\r\nX-ABShowAs:COMPANY",
+         "FN:Acme Inc.\r\nORG:Acme Inc.", Texts{"Same name"}},
+        {"KIND:org has no person name even with N filled",
+         "N:Works;Gas;;;\r\nFN:Gas Works\r\nORG:Gasworks Ltd\r\nKIND:org",
+         "N:Works;Gas;;;\r\nFN:Gas Works",
+         {}},
+        {"an FN equal to ORG after normalisation names no person: an organisation key",
+         "FN:acme inc\r\nORG:Acme\\, Inc.\r\nTEL:+1 212 555 0147",
+         "N:Lee;Ann;;;\r\nTEL:212 555 0147", Texts{"Same phone number"}, true},
+        {"an FN that is the card's own number gives no name",
+         "N:;;;;\r\nFN:212.555.0147\r\nTEL:212.555.0147",
+         "N:Mendes;Clara;;;\r\nTEL:+1 212 555 0147", Texts{"Same phone number"}, false},
+        {"an FN that is the card's own e-mail gives no name", "FN:Clara@X.org\r\nEMAIL:clara@x.org",
+         "N:Mendes;Clara;;;\r\nEMAIL:CLARA@x.org", Texts{"Same e-mail"}, false},
+        {"a number in FN that is not the card's own stays a name",
+         "N:;;;;\r\nFN:212 555 0199\r\nTEL:212.555.0147",
+         "N:Mendes;Clara;;;\r\nTEL:+1 212 555 0147", Texts{"Same phone number"}, true},
+        {"different explicit country codes never match",
+         "N:A;B;;;\r\nTEL:+1-221-5423789",
+         "N:C;D;;;\r\nTEL:+31-221-5423789",
+         {}},
+        {"00 is an explicit code too",
+         "N:A;B;;;\r\nTEL:0031 221 5423789",
+         "N:C;D;;;\r\nTEL:+1 221 542 3789",
+         {}},
+        {"the same explicit code matches", "N:A;B;;;\r\nTEL:+31 221 5423789",
+         "N:C;D;;;\r\nTEL:0031-221-5423789", Texts{"Same phone number"}, true},
+        {"a number without a code still matches one with a code",
+         "N:A;B;;;\r\nTEL:+44 161 496 0321", "N:C;D;;;\r\nTEL:0161 496 0321",
+         Texts{"Same phone number"}, true},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.what);
+        std::vector<ContactRecord> people;
+        for (const auto* lines : {&pair.first, &pair.second}) {
+            const auto doc =
+                VCardCodec::parse("BEGIN:VCARD\r\nVERSION:3.0\r\n" + *lines + "\r\nEND:VCARD\r\n");
+            ASSERT_EQ(doc.cards.size(), 1u);
+            people.push_back(ContactsService::record(
+                {std::to_string(people.size() + 1) + ".vcf", doc.cards[0]}));
+        }
+        const auto groups = CM::groups(people);
+        if (pair.reasons.empty()) {
+            EXPECT_TRUE(groups.empty()) << groups.front().reasons.front();
+            continue;
+        }
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].reasons, pair.reasons);
+        EXPECT_EQ(groups[0].namesDiffer(), pair.namesDiffer);
+    }
 }
 
 } // namespace

@@ -405,3 +405,93 @@ TEST(ContactsServiceTest, MergeFailuresLeaveEveryContactAsItWas) {
 
 } // namespace
 } // namespace quillaby
+
+namespace quillaby {
+namespace {
+
+// Beyond the writer's field table: what of a removed card stays in the
+// merged one. Each row merges `other` into `kept` and lists the lines of the
+// given properties in the merged card.
+TEST(ContactsServiceTest, MergeKeepsCategoriesXPropertiesAndASecondOrgOrBirthday) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> kept;
+        std::vector<std::string> other;
+        std::vector<std::string> names; // properties to compare
+        std::vector<std::string> merged;
+    };
+    const std::vector<Row> rows = {
+        {"categories are a union, compared without case",
+         {"CATEGORIES:Friends,Work"},
+         {"CATEGORIES:work,Climbing\\, outdoor", "CATEGORIES:Choir"},
+         {"CATEGORIES"},
+         {"Friends", "Work", "Climbing, outdoor", "Choir"}},
+        {"categories come over to a card that has none",
+         {},
+         {"CATEGORIES:Family"},
+         {"CATEGORIES"},
+         {"Family"}},
+        {"an X- property the kept card lacks comes over; one it has stays its own",
+         {"X-CUSTOM-TAG:mine"},
+         {"X-CUSTOM-TAG:theirs", "X-GENDER-NOTE:she"},
+         {"X-CUSTOM-TAG", "X-GENDER-NOTE"},
+         {"mine", "she"}},
+        {"what the card is (Apple's id, person or company) never comes over",
+         {},
+         {"X-ABUID:1234:ABPerson", "X-ABShowAs:COMPANY"},
+         {"X-ABUID", "X-ABSHOWAS"},
+         {}},
+        {"a differing organisation becomes a second ORG; the same one does not",
+         {"ORG:Acme Inc.;Sales"},
+         {"ORG:Beta Ltd;Research"},
+         {"ORG"},
+         {"Acme Inc.;Sales", "Beta Ltd;Research"}},
+        {"an organisation equal after normalisation is not added",
+         {"ORG:Acme Inc."},
+         {"ORG:ACME\\, inc"},
+         {"ORG"},
+         {"Acme Inc."}},
+        {"a differing birthday becomes a second BDAY, the kept one first",
+         {"BDAY:1980-04-15"},
+         {"BDAY:19810415"},
+         {"BDAY"},
+         {"1980-04-15", "19810415"}},
+        {"the same birthday written another way is not added",
+         {"BDAY:1980-04-15"},
+         {"BDAY:19800415"},
+         {"BDAY"},
+         {"1980-04-15"}},
+        {"notes are still not copied", {"NOTE:mine"}, {"NOTE:theirs"}, {"NOTE"}, {"mine"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Book book;
+        auto lines = [](std::vector<std::string> extra, const char* tel) {
+            std::vector<std::string> all{"VERSION:3.0", "N:Mendes;Clara;;;", tel};
+            all.insert(all.end(), extra.begin(), extra.end());
+            return all;
+        };
+        // Equal field counts: the planner keeps the first.
+        book.add("kept", card(lines(row.kept, "TEL:+1 212 555 0147")));
+        book.add("other", card(lines(row.other, "TEL:+1 212 555 0199")));
+        ASSERT_TRUE(ContactsService::merge(*book.store, book.records()).ok());
+        ASSERT_EQ(book.ids(), std::vector<std::string>{"kept"});
+        const VCard& merged = book.get("kept");
+        std::vector<std::string> seen;
+        if (row.names == std::vector<std::string>{"CATEGORIES"}) {
+            seen = VCardMapping::categories(merged);
+        } else {
+            for (const auto& p : merged.properties) {
+                for (const auto& name : row.names) {
+                    if (VCard::sameName(p.name, name)) {
+                        seen.push_back(VCardCodec::valueText(p));
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(seen, row.merged);
+    }
+}
+
+} // namespace
+} // namespace quillaby

@@ -26,6 +26,16 @@ const std::string kNoUid = "BEGIN:VCARD\nVERSION:2.1\nN:Lima;Anna\nEMAIL:other@x
 const std::string kSameUidA = "BEGIN:VCARD\nVERSION:3.0\nUID:dup\nFN:Bo\nEND:VCARD\n";
 const std::string kSameUidB = "BEGIN:VCARD\nVERSION:3.0\nUID:dup\nFN:Bo B\nEND:VCARD\n";
 
+// Files beside the book, its lock file left out.
+long filesBeside(const fs::path& folder) {
+    long n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const auto name = e.path().filename().string();
+        n += name.ends_with(".quillaby-lock") ? 0 : 1;
+    }
+    return n;
+}
+
 std::vector<std::string> ids(ContactStore& store) {
     std::vector<ContactStore::Contact> all;
     EXPECT_TRUE(store.readAll(all).ok());
@@ -80,7 +90,7 @@ TEST(VcfFileContactStoreTest, MergeRewritesTheFileKeepingEverythingElse) {
     EXPECT_EQ(ids(*store), (std::vector<std::string>{"anna", "zed"}));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(filesBeside(dir.path()), 2);
 }
 
 TEST(VcfFileContactStoreTest, AFailedSaveLeavesTheFileByteIdentical) {
@@ -90,14 +100,16 @@ TEST(VcfFileContactStoreTest, AFailedSaveLeavesTheFileByteIdentical) {
         auto original = kAnna + kAnna2;
         writeFile(file, original);
         std::unique_ptr<ContactStore> store;
-        ASSERT_TRUE(openVcfFileContactStore(file.string(), store, [&](std::string_view step) {
-                        return step == failing ? Status::ioError("injected") : Status::okStatus();
-                    }).ok());
+        ContactStore::Options options;
+        options.hook = [&](std::string_view step) {
+            return step == failing ? Status::ioError("injected") : Status::okStatus();
+        };
+        ASSERT_TRUE(openVcfFileContactStore(file.string(), store, options).ok());
         std::vector<ContactRecord> records;
         ASSERT_TRUE(ContactsService::fetchAll(*store, records).ok());
         EXPECT_EQ(ContactsService::merge(*store, records).message(), "injected");
         EXPECT_EQ(readFile(file), original) << failing;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(filesBeside(dir.path()), 1);
     }
 }
 

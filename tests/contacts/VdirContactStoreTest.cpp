@@ -30,6 +30,9 @@ using testing::writeFile;
 Snapshot snapshot(const std::string& folder) {
     Snapshot out;
     for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename() == ".quillaby.lock") {
+            continue; // the book's lock file stays, empty, once made
+        }
         out[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path()) : "<dir>";
     }
     return out;
@@ -56,7 +59,9 @@ void fillBook(const std::string& folder) {
 
 std::unique_ptr<ContactStore> open(const std::string& folder, ContactStore::StepHook hook = {}) {
     std::unique_ptr<ContactStore> store;
-    auto status = openVdirContactStore(folder, store, std::move(hook));
+    ContactStore::Options options;
+    options.hook = std::move(hook);
+    auto status = openVdirContactStore(folder, store, std::move(options));
     EXPECT_TRUE(status.ok()) << status.message();
     return store;
 }
@@ -265,14 +270,16 @@ TEST(VdirContactStoreTest, AKillAtAnyMomentLeavesTheBookBeforeOrAfterOnceReopene
             ::close(pipeFds[0]);
             int calls = 0;
             std::unique_ptr<ContactStore> store;
-            openVdirContactStore(dir.path(), store, [&](std::string_view) {
+            ContactStore::Options options;
+            options.hook = [&](std::string_view) {
                 if (atStep && calls++ == stopAt) {
                     char c = 'k';
                     (void)!::write(pipeFds[1], &c, 1);
                     ::pause(); // wait for the kill
                 }
                 return Status::okStatus();
-            });
+            };
+            openVdirContactStore(dir.path(), store, std::move(options));
             if (!atStep) {
                 char c = 'g';
                 (void)!::write(pipeFds[1], &c, 1);
