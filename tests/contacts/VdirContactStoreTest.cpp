@@ -338,14 +338,16 @@ TEST(VdirContactStoreTest, KhardReadsTheMergedContact) {
     writeFile(book / "kept.vcf",
               vcard("kept-1", "N:Ashby;Tom;;;\r\nFN:Tom Ashby\r\nTEL;TYPE=CELL:+1 212 555 0147\r\n"
                               "TEL;TYPE=HOME:+1 212 555 0100\r\nEMAIL;TYPE=HOME:tom@x.org\r\n"
-                              "EMAIL;TYPE=WORK:tom@work.example\r\nNOTE:a note\\, kept\r\n"));
+                              "EMAIL;TYPE=WORK:tom@work.example\r\nNOTE:a note\\, kept\r\n"
+                              "CATEGORIES:Family,Work\r\n"));
     writeFile(book / "other.vcf",
               vcard("other-2",
                     "N:Ashby;Thomas;Lee;;\r\nFN:Thomas Ashby\r\nNICKNAME:Tommy\r\n"
                     "ORG:Ashby & Co;Research\r\nTITLE:Chief\r\nBDAY:1980-04-15\r\n"
                     "TEL;TYPE=WORK:212 555 0199\r\nEMAIL;TYPE=WORK:thomas@ashby.example\r\n"
                     "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\n"
-                    "item1.URL:https://ashby.example\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n"));
+                    "item1.URL:https://ashby.example\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n"
+                    "CATEGORIES:Climbing,Family\r\n"));
     auto store = open(book.string());
     ASSERT_TRUE(mergeAll(*store, {"kept.vcf", "other.vcf"}).ok());
     writeFile(fs::path(dir.path()) / "khard.conf",
@@ -381,7 +383,7 @@ TEST(VdirContactStoreTest, KhardReadsTheMergedContact) {
     auto details = run("show --format yaml kept-1");
     for (const char* expected :
          {"First name: Tom", "Additional: Lee", "Last name: Ashby", "Nickname: Tommy", "Ashby & Co",
-          "Research", "Title: Chief", "https://ashby.example", "a note, kept"}) {
+          "Research", "Title: Chief", "https://ashby.example", "a note, kept", "Climbing"}) {
         EXPECT_NE(details.find(expected), std::string::npos) << expected << "\n" << details;
     }
 }
