@@ -1,9 +1,12 @@
 #include "ExactPairFinder.hpp"
 
+#include "FineSignature.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -30,10 +33,12 @@ struct SigEntry {
     double mean;
     std::uint32_t item; // position in the caller's list
     std::uint32_t size; // signature length
-    long limit;         // length × 2.5, rounded down
+    std::uint32_t grey; // length of its grey part
+    long limit;         // grey length × 2.5, rounded down
     bool special;       // a screenshot or a burst shot: more rules apply
     bool shot;
     bool hasRows;
+    bool hasFine; // a fine signature follows the grey one
     std::int64_t bytes;
     const Signature* sig;
     const std::optional<std::string>* burst;
@@ -75,11 +80,11 @@ int absDiffSum(const std::array<std::int16_t, N>& a, const std::array<std::int16
 
 // True when the summed byte difference stays within the limit. Sums a chunk
 // at a time so the compiler can vectorise, and stops early once over.
-bool withinLimit(const Signature& a, const Signature& b, long limit) {
+bool withinLimit(const Signature& a, const Signature& b, std::size_t length, long limit) {
     constexpr std::size_t kChunk = 64;
     long sum = 0;
-    for (std::size_t i = 0; i < a.size(); i += kChunk) {
-        const std::size_t end = std::min(a.size(), i + kChunk);
+    for (std::size_t i = 0; i < length; i += kChunk) {
+        const std::size_t end = std::min(length, i + kChunk);
         int chunk = 0;
         for (std::size_t j = i; j < end; ++j) {
             chunk += std::abs(static_cast<int>(a[j]) - static_cast<int>(b[j]));
@@ -102,7 +107,12 @@ inline bool signaturesMatch(const SigEntry& a, const SigEntry& b) {
             return false;
         }
     }
-    return withinLimit(*a.sig, *b.sig, a.limit);
+    if (!withinLimit(*a.sig, *b.sig, a.grey, a.limit)) {
+        return false;
+    }
+    // The grey signature cannot see colour or fine detail; edits differ there.
+    return !a.hasFine || FineSignature::same(std::span(*a.sig).subspan(a.grey),
+                                             std::span(*b.sig).subspan(b.grey));
 }
 
 // The pairs of one bucket whose first member lies in [begin, end).
@@ -154,9 +164,11 @@ void forEach(const std::vector<const MediaItem*>& items, const Signatures& sigs,
         e.burst = &item.burstID;
         e.shot = item.isScreenshot;
         e.size = static_cast<std::uint32_t>(sig.size());
-        e.limit = static_cast<long>(sig.size() * 5 / 2);
+        e.hasFine = sig.size() == kRowSignature + FineSignature::kBytes;
+        e.grey = e.hasFine ? static_cast<std::uint32_t>(kRowSignature) : e.size;
+        e.limit = static_cast<long>(e.grey * 5 / 2);
         e.special = item.isScreenshot || item.burstID.has_value();
-        e.hasRows = sig.size() == kRowSignature;
+        e.hasRows = e.grey == kRowSignature;
         e.bytes = item.sizeKnown ? item.bytes : -1;
         long sum = 0;
         if (e.hasRows) {
@@ -178,7 +190,7 @@ void forEach(const std::vector<const MediaItem*>& items, const Signatures& sigs,
                 sum += v;
             }
         }
-        e.mean = sig.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(sig.size());
+        e.mean = e.grey == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(e.grey);
         // Orientation-free size: a portrait and a landscape copy share a bucket.
         const auto small = static_cast<std::uint32_t>(std::min(item.pixelWidth, item.pixelHeight));
         const auto large = static_cast<std::uint32_t>(std::max(item.pixelWidth, item.pixelHeight));

@@ -11,7 +11,9 @@
 namespace quillaby::ExactPairFinder {
 
 // Calls pair(i, j), with positions in items, for every two photos that are
-// the same picture; calls come from the calling thread. Within a size bucket
+// the same picture. A signature of 256 + FineSignature::kBytes bytes is the
+// grey signature followed by the fine one, and both must agree; any other
+// length is a grey signature alone. Calls come from the calling thread. Within a size bucket
 // i is the member first in mean order.
 void forEach(const std::vector<const MediaItem*>& items, const Signatures& sigs,
              const std::function<void(std::uint32_t, std::uint32_t)>& pair);

@@ -37,9 +37,10 @@ std::size_t level(int setting);
 
 using PairSink = std::function<void(const std::string&, const std::string&)>;
 
-// Calls pair once for every two photos whose signatures differ by at most
-// 2.5 per byte on average. Photos are compared only within one orientation-free
-// pixel size, never within one burst, and screenshots only at equal known sizes.
+// Calls pair once for every two photos whose grey signatures differ by at
+// most 2.5 per byte on average and, when both carry one (see
+// ExactPairFinder), whose fine signatures agree. Photos are compared only within one
+// orientation-free pixel size, never within one burst, and screenshots only at equal known sizes.
 void exactPhotoPairs(const std::vector<MediaItem>& items, const Signatures& sigs,
                      const PairSink& pair);
 

@@ -65,27 +65,39 @@ std::vector<Tap> taps(int from, int to) {
     return out;
 }
 
-// One row of the picture as grey values, alpha composited over white.
-void greyRow(const Picture& p, int y, double* out) {
+// One row of the picture as the chosen channel, alpha composited over white
+// (which is neutral: its colour differences are 0, i.e. 128).
+void channelRow(const Picture& p, Channel channel, double gain, int y, double* out) {
     const std::size_t w = static_cast<std::size_t>(p.width);
     if (p.format == Picture::Format::Grey8) {
         const std::uint8_t* px = p.pixels.data() + static_cast<std::size_t>(y) * w;
         for (std::size_t x = 0; x < w; ++x) {
-            out[x] = px[x];
+            out[x] = channel == Channel::luma ? px[x] : 128.0;
         }
         return;
     }
+    // Rec. 601 colour differences, centred on 128.
+    double r = kRed, g = kGreen, b = kBlue, white = 255.0, offset = 0.0;
+    if (channel == Channel::blueDifference) {
+        r = -0.168736 * gain, g = -0.331264 * gain, b = 0.5 * gain, white = 128.0, offset = 128.0;
+    } else if (channel == Channel::redDifference) {
+        r = 0.5 * gain, g = -0.418688 * gain, b = -0.081312 * gain, white = 128.0, offset = 128.0;
+    }
     const std::uint8_t* px = p.pixels.data() + static_cast<std::size_t>(y) * w * 4;
     for (std::size_t x = 0; x < w; ++x, px += 4) {
-        const double luma = kRed * px[0] + kGreen * px[1] + kBlue * px[2];
+        const double v = r * px[0] + g * px[1] + b * px[2] + offset;
         const double a = px[3] / 255.0;
-        out[x] = luma * a + 255.0 * (1 - a);
+        out[x] = v * a + white * (1 - a);
     }
 }
 
 } // namespace
 
 std::optional<Grey> grey(const Picture& p, int w, int h) {
+    return drawn(p, w, h, Channel::luma);
+}
+
+std::optional<Grey> drawn(const Picture& p, int w, int h, Channel channel, double gain) {
     if (w < 1 || h < 1 || w > kMaxSurfaceSide || h > kMaxSurfaceSide || !p.isValid()) {
         return std::nullopt;
     }
@@ -97,7 +109,7 @@ std::optional<Grey> grey(const Picture& p, int w, int h) {
     std::vector<double> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(p.height));
     std::vector<double> line(srcW);
     for (int y = 0; y < p.height; ++y) {
-        greyRow(p, y, line.data());
+        channelRow(p, channel, gain, y, line.data());
         const double* src = line.data();
         double* dst = rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         for (int x = 0; x < w; ++x) {

@@ -26,6 +26,14 @@ struct Grey {
 // invalid or w or h is outside 1...4096.
 std::optional<Grey> grey(const Picture& p, int w, int h);
 
+// What one drawn byte holds: grey, or a Rec. 601 colour difference (Cb, Cr)
+// centred on 128.
+enum class Channel { luma, blueDifference, redDifference };
+
+// The picture stretched onto a w x h surface of one channel, like grey();
+// colour differences are multiplied by gain (then clamped like any byte).
+std::optional<Grey> drawn(const Picture& p, int w, int h, Channel channel, double gain = 1);
+
 // The picture scaled to fit inside maxSide x maxSide, keeping its aspect
 // ratio (each side at least 1). Never enlarges beyond maxSide.
 std::optional<Grey> greyFitting(const Picture& p, int maxSide);

@@ -19,6 +19,9 @@ struct AssetRecord {
     // Near pairs recorded in this (the later) photo's record: earlier id → distance.
     std::optional<std::unordered_map<std::string, float>> near;
     std::optional<bool> est; // true when bytes is an estimate; the scanner writes only true
+    // The fine signature (colour and detail) that tells a stored copy from an
+    // edit of it; photos only, absent like sig.
+    std::optional<std::vector<std::uint8_t>> fine;
 
     bool operator==(const AssetRecord&) const = default;
 };

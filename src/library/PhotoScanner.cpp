@@ -212,6 +212,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                 record.mod = modSeconds(asset);
                 record.bytes = sizes[i].bytes;
                 record.sig = m ? m->sig : std::nullopt;
+                record.fine = m ? m->fine : std::nullopt;
                 record.sharp = m ? figure(m->sharpness) : -1;
                 record.contrast = m ? figure(m->contrast) : -1;
                 if (sizes[i].estimated) {
@@ -274,8 +275,13 @@ PhotoScanner::Output PhotoScanner::output(std::vector<MediaItem> items, bool com
         if (it == records.end()) {
             continue;
         }
-        if (it->second.sig) {
-            out.sigs[item.id] = *it->second.sig;
+        if (const auto& r = it->second; r.sig) {
+            // The fine signature rides behind the grey one (see ExactPairFinder).
+            Signature sig = *r.sig;
+            if (r.fine) {
+                sig.insert(sig.end(), r.fine->begin(), r.fine->end());
+            }
+            out.sigs[item.id] = std::move(sig);
         }
         if (it->second.near && !it->second.near->empty()) {
             out.near[item.id] = *it->second.near;

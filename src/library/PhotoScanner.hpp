@@ -29,7 +29,7 @@ class PhotoScanner {
 public:
     struct Output {
         std::vector<MediaItem> items; // library order
-        Signatures sigs;              // of every item whose record has one
+        Signatures sigs;              // of every item whose record has one: grey, then fine
         NearMap near;                 // of every item with at least one recorded pair
         bool complete = false;        // false when the run was stopped
 

@@ -10,11 +10,12 @@
 // corrupt or wrong-version file gives an empty cache, a failed write keeps the
 // previous file.
 //
-// File format (version 2): one JSON object {"version": 2, "complete": bool,
+// File format (version 3): one JSON object {"version": 3, "complete": bool,
 // "date": seconds since 2001-01-01 UTC, "records": {id: record}}, a record being
-// {"mod", "bytes", "sharp", "contrast"} plus the optional "sig" (Base64),
-// "near" ({id: distance}) and "est" (true). Identifiers pass through
-// IdentifierText so that any file name survives.
+// {"mod", "bytes", "sharp", "contrast"} plus the optional "sig" and "fine"
+// (Base64), "near" ({id: distance}) and "est" (true). Version 2 had no "fine":
+// its records would pass edits as copies, so such a file is measured again. Identifiers pass
+// through IdentifierText so that any file name survives.
 #pragma once
 
 #include "core/Date.hpp"
@@ -36,7 +37,7 @@ public:
 
     // The content of the cache file.
     struct File {
-        static constexpr int kVersion = 2;
+        static constexpr int kVersion = 3;
         int version = kVersion;
         bool complete = false;
         Date date{};

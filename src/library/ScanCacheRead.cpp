@@ -190,6 +190,11 @@ std::optional<AssetRecord> record(od::value v) {
             r.sig = null ? std::nullopt : signature(value);
             return null || r.sig.has_value();
         }
+        if (key == "fine") {
+            const bool null = isNull(value);
+            r.fine = null ? std::nullopt : signature(value);
+            return null || r.fine.has_value();
+        }
         if (key == "est") {
             bool flag = false;
             if (isNull(value)) {

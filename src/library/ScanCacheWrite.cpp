@@ -38,6 +38,9 @@ std::optional<json> recordJSON(const AssetRecord& r) {
     if (r.sig) {
         j["sig"] = Base64::encode(*r.sig);
     }
+    if (r.fine) {
+        j["fine"] = Base64::encode(*r.fine);
+    }
     if (r.near) {
         json near = json::object();
         for (const auto& [other, distance] : *r.near) {

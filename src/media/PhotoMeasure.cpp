@@ -1,5 +1,6 @@
 #include "media/PhotoMeasure.hpp"
 
+#include "core/FineSignature.hpp"
 #include "core/ImageMath.hpp"
 #include "media/FeaturePrint.hpp"
 
@@ -15,6 +16,7 @@ PhotoMeasure PhotoMeasure::measure(const Picture& picture, bool makePrint) {
     PhotoMeasure m;
     const auto grey = ImageMath::greyFitting(picture, kGreySide);
     m.sig = ImageMath::signature(picture);
+    m.fine = FineSignature::make(picture);
     if (grey) {
         m.sharpness = ImageMath::laplacianVariance(grey->width, grey->height, grey->bytes);
         m.contrast = ImageMath::contrast(grey->bytes);

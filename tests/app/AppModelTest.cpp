@@ -93,14 +93,14 @@ void AppModelTest::startStateFollowsTheCacheFile_data() {
     QTest::addColumn<bool>("hasDate");
     const QString rec = R"("a":{"mod":1,"bytes":2,"sharp":3,"contrast":4})";
     QTest::newRow("interrupted")
-        << R"({"version":2,"complete":false,"date":700000000.5,"records":{)" + rec + "}}" << true
+        << R"({"version":3,"complete":false,"date":700000000.5,"records":{)" + rec + "}}" << true
         << true;
-    QTest::newRow("complete") << R"({"version":2,"complete":true,"date":700000000.5,"records":{)" +
+    QTest::newRow("complete") << R"({"version":3,"complete":true,"date":700000000.5,"records":{)" +
                                      rec + "}}"
                               << false << true;
     QTest::newRow("interrupted but empty")
-        << R"({"version":2,"complete":false,"date":700000000.5,"records":{}})" << false << true;
-    QTest::newRow("unreadable") << R"({"version":2,"complete":false,"date":7,"records":{"a":{}}})"
+        << R"({"version":3,"complete":false,"date":700000000.5,"records":{}})" << false << true;
+    QTest::newRow("unreadable") << R"({"version":3,"complete":false,"date":7,"records":{"a":{}}})"
                                 << false << false;
     QTest::newRow("missing") << QString() << false << false;
 }

@@ -192,7 +192,8 @@ TEST_F(PhotoScannerTest, ProgressAfterEveryBatch) {
 TEST_F(PhotoScannerTest, CancelledInTheThirdBatchFinishesItAndKeepsStaleRecords) {
     InMemoryLibrary library(pairedPhotos(100));
     ScanCache cache(cacheFile());
-    cache.records()["gone.jpg"] = AssetRecord{1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt};
+    cache.records()["gone.jpg"] =
+        AssetRecord{1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt, std::nullopt};
     int checks = 0;
     // The stop is asked while the third batch runs: it is seen before the fourth.
     const auto out = scan(library, cache, [&] { return ++checks > 3; });

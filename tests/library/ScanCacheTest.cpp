@@ -57,8 +57,10 @@ ScanCache::Records sampleRecords() {
                                          88.5,
                                          41.25,
                                          std::unordered_map<std::string, float>{{"a", 0.1f}},
-                                         std::nullopt};
-    r["video.mp4"] = AssetRecord{0, 1'866'240, std::nullopt, -1, -1, std::nullopt, true};
+                                         std::nullopt,
+                                         signature(9)};
+    r["video.mp4"] =
+        AssetRecord{0, 1'866'240, std::nullopt, -1, -1, std::nullopt, true, std::nullopt};
     // A file name that is not UTF-8 and one that is.
     r[std::string("caf\xE9\xFF.jpg")] = AssetRecord{
         -5.5,
@@ -67,7 +69,8 @@ ScanCache::Records sampleRecords() {
         0,
         0,
         std::unordered_map<std::string, float>{{std::string("x\x80"), 0.59999996f}, {"ü", 1e-30f}},
-        false};
+        false,
+        std::vector<std::uint8_t>{3}};
     return r;
 }
 
@@ -85,16 +88,22 @@ TEST_F(ScanCacheTest, SaveAndReloadKeepsEveryRecordExactly) {
     EXPECT_NEAR(secondsSince1970(*reloaded.date()), secondsSince1970(now()), 1.0);
 }
 
-TEST_F(ScanCacheTest, FileFollowsTheVersionTwoFormat) {
+TEST_F(ScanCacheTest, FileFollowsTheVersionThreeFormat) {
     ScanCache cache(url_);
-    cache.records()["p"] = AssetRecord{10.5, 7, std::vector<std::uint8_t>{0xFB, 0xFF},
-                                       3,    4, std::unordered_map<std::string, float>{{"q", 0.1f}},
-                                       true};
-    cache.records()["v"] = AssetRecord{0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt};
+    cache.records()["p"] = AssetRecord{10.5,
+                                       7,
+                                       std::vector<std::uint8_t>{0xFB, 0xFF},
+                                       3,
+                                       4,
+                                       std::unordered_map<std::string, float>{{"q", 0.1f}},
+                                       true,
+                                       std::vector<std::uint8_t>{0xFF}};
+    cache.records()["v"] =
+        AssetRecord{0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt, std::nullopt};
     cache.save(false);
     const std::string text = readText();
     const auto j = nlohmann::json::parse(text);
-    EXPECT_EQ(j.at("version"), 2);
+    EXPECT_EQ(j.at("version"), 3);
     EXPECT_EQ(j.at("complete"), false);
     // Seconds since 2001-01-01, with fractions.
     const double expected = secondsSince1970(now()) - 978307200.0;
@@ -102,6 +111,7 @@ TEST_F(ScanCacheTest, FileFollowsTheVersionTwoFormat) {
     EXPECT_TRUE(j.at("date").is_number_float());
     const auto& p = j.at("records").at("p");
     EXPECT_EQ(p.at("sig"), "+/8=");
+    EXPECT_EQ(p.at("fine"), "/w==");
     EXPECT_EQ(p.at("est"), true);
     EXPECT_EQ(p.at("bytes"), 7);
     EXPECT_EQ(p.at("mod"), 10.5);
@@ -129,7 +139,8 @@ TEST_F(ScanCacheTest, NearDistancesReadBackAsTheSameFloat) {
     }
     {
         ScanCache cache(url_);
-        cache.records()["p"] = AssetRecord{1, 1, std::nullopt, 1, 1, near, std::nullopt};
+        cache.records()["p"] =
+            AssetRecord{1, 1, std::nullopt, 1, 1, near, std::nullopt, std::nullopt};
         cache.save(false);
     }
     ScanCache reloaded(url_);
@@ -149,39 +160,40 @@ TEST_F(ScanCacheTest, UnreadableOrOtherVersionFilesGiveAnEmptyCacheAndStayUntouc
         std::string text;
     } cases[] = {
         {"version 1", file("1", R"("a":{)" + rec + "}")},
-        {"version 3", file("3", R"("a":{)" + rec + "}")},
-        {"version as text", file(R"("2")", R"("a":{)" + rec + "}")},
+        {"version 2 (no fine signatures)", file("2", R"("a":{)" + rec + "}")},
+        {"version as text", file(R"("3")", R"("a":{)" + rec + "}")},
         {"huge version", file("1e400", R"("a":{)" + rec + "}")},
-        {"no sharp", file("2", R"("a":{"mod":1,"bytes":2,"contrast":4})")},
-        {"no mod", file("2", R"("a":{"bytes":2,"sharp":3,"contrast":4})")},
-        {"sharp as text", file("2", R"("a":{"mod":1,"bytes":2,"sharp":"3","contrast":4})")},
-        {"bytes beyond 64 bits", file("2", R"("a":{"mod":1,"bytes":1e30,"sharp":3,"contrast":4})")},
+        {"no sharp", file("3", R"("a":{"mod":1,"bytes":2,"contrast":4})")},
+        {"no mod", file("3", R"("a":{"bytes":2,"sharp":3,"contrast":4})")},
+        {"sharp as text", file("3", R"("a":{"mod":1,"bytes":2,"sharp":"3","contrast":4})")},
+        {"bytes beyond 64 bits", file("3", R"("a":{"mod":1,"bytes":1e30,"sharp":3,"contrast":4})")},
         {"bytes as 2^64-1",
-         file("2", R"("a":{"mod":1,"bytes":18446744073709551615,"sharp":3,"contrast":4})")},
-        {"fractional bytes", file("2", R"("a":{"mod":1,"bytes":2.5,"sharp":3,"contrast":4})")},
-        {"sig not Base64", file("2", R"("a":{)" + rec + R"(,"sig":"ab$="})")},
-        {"sig without padding", file("2", R"("a":{)" + rec + R"(,"sig":"+/8"})")},
-        {"sig as array", file("2", R"("a":{)" + rec + R"(,"sig":[1,2]})")},
-        {"near not an object", file("2", R"("a":{)" + rec + R"(,"near":[0.1]})")},
-        {"near distance as text", file("2", R"("a":{)" + rec + R"(,"near":{"b":"0.1"}})")},
-        {"near distance beyond float", file("2", R"("a":{)" + rec + R"(,"near":{"b":1e300}})")},
-        {"est as number", file("2", R"("a":{)" + rec + R"(,"est":1})")},
-        {"record not an object", file("2", R"("a":5)")},
-        {"no records", R"({"version":2,"complete":true,"date":5.5})"},
-        {"no date", R"({"version":2,"complete":true,"records":{}})"},
-        {"complete as number", R"({"version":2,"complete":1,"date":5.5,"records":{}})"},
+         file("3", R"("a":{"mod":1,"bytes":18446744073709551615,"sharp":3,"contrast":4})")},
+        {"fractional bytes", file("3", R"("a":{"mod":1,"bytes":2.5,"sharp":3,"contrast":4})")},
+        {"sig not Base64", file("3", R"("a":{)" + rec + R"(,"sig":"ab$="})")},
+        {"sig without padding", file("3", R"("a":{)" + rec + R"(,"sig":"+/8"})")},
+        {"sig as array", file("3", R"("a":{)" + rec + R"(,"sig":[1,2]})")},
+        {"fine not Base64", file("3", R"("a":{)" + rec + R"(,"fine":"ab$="})")},
+        {"near not an object", file("3", R"("a":{)" + rec + R"(,"near":[0.1]})")},
+        {"near distance as text", file("3", R"("a":{)" + rec + R"(,"near":{"b":"0.1"}})")},
+        {"near distance beyond float", file("3", R"("a":{)" + rec + R"(,"near":{"b":1e300}})")},
+        {"est as number", file("3", R"("a":{)" + rec + R"(,"est":1})")},
+        {"record not an object", file("3", R"("a":5)")},
+        {"no records", R"({"version":3,"complete":true,"date":5.5})"},
+        {"no date", R"({"version":3,"complete":true,"records":{}})"},
+        {"complete as number", R"({"version":3,"complete":1,"date":5.5,"records":{}})"},
         {"top level array", "[1,2,3]"},
-        {"truncated", file("2", R"("a":{)" + rec + "}").substr(0, 60)},
-        {"trailing garbage", file("2", "") + "x"},
-        {"a second object", file("2", "") + "{}"},
-        {"bad value under an unknown key", file("2", R"("a":{)" + rec + R"(,"x":[1,,2]})")},
-        {"bad text under an unknown key", file("2", R"("a":{)" + rec + R"(,"x":{"y":"\q"}})")},
-        {"byte that is not UTF-8", file("2", "\"a\xff\":{" + rec + "}")},
+        {"truncated", file("3", R"("a":{)" + rec + "}").substr(0, 60)},
+        {"trailing garbage", file("3", "") + "x"},
+        {"a second object", file("3", "") + "{}"},
+        {"bad value under an unknown key", file("3", R"("a":{)" + rec + R"(,"x":[1,,2]})")},
+        {"bad text under an unknown key", file("3", R"("a":{)" + rec + R"(,"x":{"y":"\q"}})")},
+        {"byte that is not UTF-8", file("3", "\"a\xff\":{" + rec + "}")},
         {"not JSON", "\x89PNG\r\n\x1a\n binary"},
         {"empty", ""},
         {"deep nesting", std::string(200000, '[') + std::string(200000, ']')},
         {"deep nesting under an unknown key",
-         R"({"version":2,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+         R"({"version":3,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     for (const auto& c : cases) {
         writeText(c.text);
@@ -195,16 +207,16 @@ TEST_F(ScanCacheTest, UnreadableOrOtherVersionFilesGiveAnEmptyCacheAndStayUntouc
 }
 
 TEST_F(ScanCacheTest, OptionalMembersMayBeMissingOrNullAndUnknownMembersAreIgnored) {
-    writeText(R"({"extra":{"deep":[1,{"x":2}]},"version":2,"complete":false,"date":-1.25,)"
+    writeText(R"({"extra":{"deep":[1,{"x":2}]},"version":3,"complete":false,"date":-1.25,)"
               R"("records":{"a":{"mod":1,"bytes":2,"sharp":3.5,"contrast":4,"future":[1]},)"
               R"("b":{"mod":1.5,"bytes":-3,"sharp":-1,"contrast":-1,"sig":null,"near":null,)"
               R"("est":false},"c":{"mod":2,"bytes":4.0,"sharp":0,"contrast":0,"near":{}}}})");
     ScanCache cache(url_);
     ASSERT_EQ(cache.records().size(), 3u);
     EXPECT_EQ(cache.records().at("a"),
-              (AssetRecord{1, 2, std::nullopt, 3.5, 4, std::nullopt, std::nullopt}));
+              (AssetRecord{1, 2, std::nullopt, 3.5, 4, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(cache.records().at("b"),
-              (AssetRecord{1.5, -3, std::nullopt, -1, -1, std::nullopt, false}));
+              (AssetRecord{1.5, -3, std::nullopt, -1, -1, std::nullopt, false, std::nullopt}));
     EXPECT_EQ(cache.records().at("c").bytes, 4);
     EXPECT_EQ(cache.records().at("c").near, (std::unordered_map<std::string, float>{}));
     EXPECT_FALSE(cache.complete());
@@ -215,7 +227,7 @@ TEST_F(ScanCacheTest, OptionalMembersMayBeMissingOrNullAndUnknownMembersAreIgnor
 // Text the writer never produces but JSON allows: escapes in the signature
 // and in identifiers, white space around and after everything.
 TEST_F(ScanCacheTest, AnyValidSpellingOfTheSameFileReadsTheSame) {
-    writeText(" {\n\"version\" : 2 , \"complete\":true,\"date\":0,\"records\":{"
+    writeText(" {\n\"version\" : 3 , \"complete\":true,\"date\":0,\"records\":{"
               "\"caf\\u00e9\":{\"mod\":1,\"bytes\":2,\"sharp\":3,\"contrast\":4,"
               "\"sig\":\"\\/w==\",\"near\":{\"a\\\"b\":0.5}}}}\n\t ");
     ScanCache cache(url_);
@@ -279,8 +291,8 @@ TEST_F(ScanCacheTest, AKilledWriterLeavesTheOldOrTheNewFile) {
     ScanCache::Records small = sampleRecords();
     ScanCache::Records large;
     for (int i = 0; i < 3000; ++i) {
-        large["photo-" + std::to_string(i)] =
-            AssetRecord{double(i), i, signature(i), 1.5, 2.5, std::nullopt, std::nullopt};
+        large["photo-" + std::to_string(i)] = AssetRecord{
+            double(i), i, signature(i), 1.5, 2.5, std::nullopt, std::nullopt, std::nullopt};
     }
     {
         ScanCache cache(url_);

@@ -1,5 +1,6 @@
 #include "media/PhotoMeasure.hpp"
 
+#include "core/FineSignature.hpp"
 #include "core/ImageMath.hpp"
 #include "Fixtures.hpp"
 #include "media/FeaturePrint.hpp"
@@ -25,6 +26,9 @@ TEST(PhotoMeasure, MeasuresGreyOf256SignatureOfThePictureAndPrintOnlyWhenAsked) 
     EXPECT_GT(m.sharpness, 0);
     EXPECT_GT(m.contrast, 0);
     EXPECT_EQ(m.print, FeaturePrint::make(p));
+    EXPECT_EQ(m.fine, FineSignature::make(p));
+    ASSERT_TRUE(m.fine);
+    EXPECT_EQ(m.fine->size(), FineSignature::kBytes);
 
     const PhotoMeasure withoutPrint = PhotoMeasure::measure(p, false);
     EXPECT_FALSE(withoutPrint.print);
@@ -36,7 +40,7 @@ TEST(PhotoMeasure, NothingMeasurableGivesMinusOneAndNoValues) {
     for (const Picture& p :
          {Picture{}, Picture{2, 2, Picture::Format::Rgba8, std::vector<std::uint8_t>(3)}}) {
         const PhotoMeasure m = PhotoMeasure::measure(p, true);
-        EXPECT_EQ(m, (PhotoMeasure{std::nullopt, -1, -1, std::nullopt}));
+        EXPECT_EQ(m, (PhotoMeasure{std::nullopt, -1, -1, std::nullopt, std::nullopt}));
     }
 }
 

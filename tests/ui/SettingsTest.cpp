@@ -47,7 +47,7 @@ bool writeCacheWithDistance(const QString& path, double distance) {
                                           R"("contrast":60%3})");
     const QString near = QStringLiteral(R"(,"near":{"%1":%2})");
     const QString text =
-        QStringLiteral(R"({"version":2,"complete":true,"date":800000000,"records":{%1,%2}})")
+        QStringLiteral(R"({"version":3,"complete":true,"date":800000000,"records":{%1,%2}})")
             .arg(record.arg("loose-a")
                      .arg(modOf(1), 0, 'f', 0)
                      .arg(near.arg("loose-b").arg(distance)),
@@ -267,7 +267,7 @@ private slots:
         QFile file(ui.cachePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(
-            R"({"version":2,"complete":false,"date":800000000,"records":{"a":{"mod":0,"bytes":5,"sharp":10,"contrast":20}}})");
+            R"({"version":3,"complete":false,"date":800000000,"records":{"a":{"mod":0,"bytes":5,"sharp":10,"contrast":20}}})");
         file.close();
         QVERIFY(ui.start());
         QVERIFY(ui.model().hasPartial());
