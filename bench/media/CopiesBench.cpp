@@ -258,6 +258,7 @@ struct Measured {
     double sharpness = -1;      // as the scanner measures it
     double equalSharpness = -1; // on a 256 px drawing, enlarging smaller pictures
     int width = 0, height = 0;
+    std::int64_t bytes = 0;
 };
 
 std::optional<Measured> measure(const fs::path& file) {
@@ -274,10 +275,13 @@ std::optional<Measured> measure(const fs::path& file) {
     const double scale = static_cast<double>(kGreySide) / std::max(p->width, p->height);
     const auto g = ImageMath::grey(*p, std::max(1, static_cast<int>(std::lround(p->width * scale))),
                                    std::max(1, static_cast<int>(std::lround(p->height * scale))));
-    return Measured{
-        *m.sig,      std::move(*fine),
-        m.sharpness, g ? ImageMath::laplacianVariance(g->width, g->height, g->bytes) : -1,
-        full->width, full->height};
+    return Measured{*m.sig,
+                    std::move(*fine),
+                    m.sharpness,
+                    g ? ImageMath::laplacianVariance(g->width, g->height, g->bytes) : -1,
+                    full->width,
+                    full->height,
+                    static_cast<std::int64_t>(fs::file_size(file))};
 }
 
 bool greyExact(const Measured& a, const Measured& b) {
@@ -296,16 +300,26 @@ struct PairResult {
     FineSignature::Difference d;
 };
 
+// The keep rules compared, by column.
+constexpr std::size_t kRules = 6;
+const std::array<const char*, kRules> kRuleNames = {"score rule", "equal-size", "quarter",
+                                                    "enough 0.7", "enough 0.5", "as built"};
+
 struct KeepResult {
     std::string kind;
-    std::string expected; // "original" or the name of the member that should stay
-    std::array<bool, 4> kept{};
+    std::string expected; // the member that should stay
+    std::array<bool, kRules> kept{};
+    double sharpnessRatio = 0; // the other member's sharpness over the expected one's
 };
 
-// The keep rules compared: the plain score rule, sharpness on a drawing of
-// equal size, a quarter rule, and the rule as compiled (BestPicker::scored).
-std::array<std::string, 4> keepWinners(const std::vector<std::pair<std::string, Measured>>& g) {
-    const auto scoredBy = [&](bool equalSharpness, bool quarter) {
+// Winners by rule: the plain score rule; sharpness on a drawing of equal
+// size; a member under a quarter of the largest member's pixels sets no top
+// sharpness and gets at most 1 on it; "enough k": a member at least k times
+// as sharp as the sharpest counts as fully sharp (ties then go to pixels,
+// then bytes); and BestPicker::scored as compiled.
+std::array<std::string, kRules>
+keepWinners(const std::vector<std::pair<std::string, Measured>>& g) {
+    const auto scoredBy = [&](bool equalSharpness, bool quarter, double enough) {
         double topPixels = 0;
         for (const auto& [name, m] : g) {
             topPixels = std::max(topPixels, static_cast<double>(m.width) * m.height);
@@ -319,13 +333,16 @@ std::array<std::string, 4> keepWinners(const std::vector<std::pair<std::string, 
         }
         std::string best;
         double bestScore = -1;
+        std::int64_t bestBytes = -1;
         for (const auto& [name, m] : g) {
             const double s = equalSharpness ? m.equalSharpness : m.sharpness;
-            const double sharp = topSharp > 0 && s >= 0 ? std::min(1.0, s / topSharp) : 0.0;
+            const double sharp =
+                topSharp > 0 && s >= 0 ? std::min(1.0, s / (enough * topSharp)) : 0.0;
             const double score = 0.6 * sharp + 0.4 * m.width * m.height / topPixels;
-            if (score > bestScore) {
+            if (score > bestScore || (score == bestScore && m.bytes > bestBytes)) {
                 best = name;
                 bestScore = score;
+                bestBytes = m.bytes;
             }
         }
         return best;
@@ -338,10 +355,25 @@ std::array<std::string, 4> keepWinners(const std::vector<std::pair<std::string, 
         item.pixelWidth = m.width;
         item.pixelHeight = m.height;
         item.sharpness = m.sharpness;
+        item.bytes = m.bytes;
         items.push_back(item);
     }
-    return {scoredBy(false, false), scoredBy(true, false), scoredBy(false, true),
-            BestPicker::scored(items).value_or("")};
+    return {scoredBy(false, false, 1.0), scoredBy(true, false, 1.0),
+            scoredBy(false, true, 1.0),  scoredBy(false, false, 0.7),
+            scoredBy(false, false, 0.5), BestPicker::scored(items).value_or("")};
+}
+
+KeepResult keepResult(const std::string& kind, const std::string& expected,
+                      const std::vector<std::pair<std::string, Measured>>& g) {
+    KeepResult r{kind, expected, {}, 0};
+    const auto winners = keepWinners(g);
+    for (std::size_t i = 0; i < winners.size(); ++i) {
+        r.kept[i] = winners[i] == expected;
+    }
+    const Measured& keep = g[0].first == expected ? g[0].second : g[1].second;
+    const Measured& other = g[0].first == expected ? g[1].second : g[0].second;
+    r.sharpnessRatio = keep.sharpness > 0 ? other.sharpness / keep.sharpness : 0;
+    return r;
 }
 
 struct SourceResult {
@@ -459,12 +491,8 @@ SourceResult runSource(const fs::path& file, const fs::path& dir) {
     if (side >= 512) {
         const auto group = [&](const std::string& kind, const fs::path& copy, bool originalStays) {
             if (const auto m = measure(copy)) {
-                const auto winners = keepWinners({{"original", *orig}, {"copy", *m}});
-                KeepResult r{kind, originalStays ? "original" : "copy", {}};
-                for (std::size_t i = 0; i < winners.size(); ++i) {
-                    r.kept[i] = winners[i] == r.expected;
-                }
-                out.keeps.push_back(r);
+                out.keeps.push_back(keepResult(kind, originalStays ? "original" : "copy",
+                                               {{"original", *orig}, {"copy", *m}}));
             }
         };
         const auto scaledTo = [&](double longSide) {
@@ -495,12 +523,8 @@ SourceResult runSource(const fs::path& file, const fs::path& dir) {
         const fs::path twoThirds = saved(scaledTo(side * 2 / 3), "k-23.jpg", 90);
         if (const auto s = measure(soft)) {
             if (const auto t = measure(twoThirds)) {
-                const auto winners = keepWinners({{"blurred large", *s}, {"sharp", *t}});
-                KeepResult r{"blurred large vs sharp 2/3 size", "sharp", {}};
-                for (std::size_t i = 0; i < winners.size(); ++i) {
-                    r.kept[i] = winners[i] == "sharp";
-                }
-                out.keeps.push_back(r);
+                out.keeps.push_back(keepResult("blurred large vs sharp 2/3 size", "sharp",
+                                               {{"blurred large", *s}, {"sharp", *t}}));
             }
         }
     }
@@ -595,7 +619,8 @@ int main(int argc, char** argv) {
 
     if (!dump.empty()) { // every pair, for choosing the fine signature's bounds
         std::ofstream out(dump);
-        out << "photo\tkind\tmust\tgrey\tdetailMean\tdetailBias\tdetailTail\tcolourMean\tcolourTail\n";
+        out << "photo\tkind\tmust\tgrey\tdetailMean\tdetailBias\tdetailTail\tcolourMean\tcolourTail"
+               "\n";
         for (std::size_t i = 0; i < results.size(); ++i) {
             for (const auto& p : results[i].pairs) {
                 out << files[i].filename().string() << '\t' << p.kind << '\t' << p.copy << '\t'
@@ -658,24 +683,34 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\nWhich copy a similar group keeps (groups of two, photos of at least 512 px)\n\n");
-    std::printf("%-36s %-14s %6s %12s %12s %12s %12s\n", "group: the original and", "should keep",
-                "groups", "score rule", "equal-size", "quarter", "as built");
+    std::printf("%-36s %-14s %6s %9s", "group: the original and", "should keep", "groups",
+                "sharper");
+    for (const char* name : kRuleNames) {
+        std::printf(" %11s", name);
+    }
+    std::printf("\n");
     for (const auto& kind : keepKinds) {
         const auto& list = keeps[kind];
-        std::array<std::size_t, 4> right{};
+        std::array<std::size_t, kRules> right{};
+        std::vector<double> ratios;
         for (const auto& k : list) {
-            for (std::size_t i = 0; i < 4; ++i) {
+            for (std::size_t i = 0; i < kRules; ++i) {
                 right[i] += k.kept[i];
             }
+            ratios.push_back(k.sharpnessRatio);
         }
-        std::printf("%-36s %-14s %6zu %12zu %12zu %12zu %12zu\n", kind.c_str(),
-                    list.front().expected.c_str(), list.size(), right[0], right[1], right[2],
-                    right[3]);
+        std::printf("%-36s %-14s %6zu %8.2fx", kind.c_str(), list.front().expected.c_str(),
+                    list.size(), quantile(ratios, 0.5));
+        for (const std::size_t n : right) {
+            std::printf(" %11zu", n);
+        }
+        std::printf("\n");
     }
-    std::printf(
-        "\nscore rule: 0.6 sharpness + 0.4 pixels, sharpness as measured (drawing of at most "
-        "256 px, never enlarged)\nequal-size: sharpness on a 256 px drawing, smaller "
-        "pictures enlarged\nquarter: a member under a quarter of the largest member's "
-        "pixels sets no top sharpness and scores at most 1 on it\n");
+    std::printf("\nsharper: median sharpness of the other member over the one that should stay\n"
+                "score rule: 0.6 sharpness + 0.4 pixels, sharpness as measured (drawing of at most "
+                "256 px, never enlarged)\nequal-size: sharpness on a 256 px drawing, smaller "
+                "pictures enlarged\nquarter: a member under a quarter of the largest member's "
+                "pixels sets no top sharpness and scores at most 1 on it\nenough k: at least k "
+                "times the top sharpness counts as fully sharp; ties go to pixels, then bytes\n");
     return 0;
 }
