@@ -30,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace quillaby {
@@ -48,6 +49,10 @@ constexpr std::string_view kJournalHeader = "quillaby-merge 2";
 // A backup that could not go back to its name keeps it with this ending,
 // which no vCard reader takes for a contact.
 constexpr std::string_view kSetAsideSuffix = ".quillaby-backup";
+// Reading a book uses up to this many threads, each for at least this many
+// files (below that a thread costs more than it saves).
+constexpr std::size_t kMaxReaders = 4;
+constexpr std::size_t kFilesPerReader = 512;
 
 std::string backupName(std::size_t k) {
     return std::string(kPrefix) + "bak" + std::to_string(k);
@@ -591,11 +596,48 @@ private:
         return Status::okStatus();
     }
 
+    // Reads and parses the files in parts on every core (a large book is
+    // bound by parsing), keeping the order of `names`.
     Status load(const std::vector<std::string>& names,
                 const std::map<std::string, std::string>& overlay,
                 std::vector<Contact>& out) const {
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t parts =
+            std::min<std::size_t>(std::min<std::size_t>(cores, kMaxReaders),
+                                  std::max<std::size_t>(1, names.size() / kFilesPerReader));
+        std::vector<std::vector<Contact>> results(parts);
+        std::vector<Status> statuses(parts);
+        const auto work = [&](std::size_t part) {
+            const std::size_t from = names.size() * part / parts;
+            const std::size_t to = names.size() * (part + 1) / parts;
+            statuses[part] = loadRange(names, from, to, overlay, results[part]);
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) {
+            helpers.emplace_back(work, part);
+        }
+        work(0);
+        for (auto& t : helpers) {
+            t.join();
+        }
+        for (std::size_t part = 0; part < parts; ++part) {
+            if (!statuses[part].ok()) {
+                return statuses[part];
+            }
+        }
+        out.reserve(out.size() + names.size());
+        for (auto& r : results) {
+            std::move(r.begin(), r.end(), std::back_inserter(out));
+        }
+        return Status::okStatus();
+    }
+
+    Status loadRange(const std::vector<std::string>& names, std::size_t from, std::size_t to,
+                     const std::map<std::string, std::string>& overlay,
+                     std::vector<Contact>& out) const {
         std::string bytes;
-        for (const auto& name : names) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto& name = names[i];
             const auto over = overlay.find(name);
             const std::string file = path(over == overlay.end() ? name : over->second);
             if (!SafeFile::isRegularFile(file)) {

@@ -390,3 +390,32 @@ TEST(VdirContactStoreTest, KhardReadsTheMergedContact) {
 
 } // namespace
 } // namespace quillaby
+
+namespace quillaby {
+namespace {
+
+// A large book is read in parts on several threads; what comes back is the
+// same as one reader gives: every card once, in file-name order.
+TEST(VdirContactStoreTest, ALargeBookReadsInFileNameOrder) {
+    TempDir dir;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2100; ++i) {
+        const std::string name = "c" + std::to_string(10000 + (i * 7919) % 2100) + ".vcf";
+        writeFile(fs::path(dir.path()) / name,
+                  vcard(name, "N:P" + name + ";Q;;;\r\nFN:Q P" + name + "\r\n"));
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    auto store = open(dir.path());
+    std::vector<ContactStore::Contact> all;
+    ASSERT_TRUE(store->readAll(all).ok());
+    std::vector<std::string> ids;
+    for (const auto& c : all) {
+        ids.push_back(c.id);
+        EXPECT_EQ(VCardCodec::text(c.card.properties[c.card.find("UID")]), c.id);
+    }
+    EXPECT_EQ(ids, expected);
+}
+
+} // namespace
+} // namespace quillaby
