@@ -1,5 +1,7 @@
 #include "app/AppModel.hpp"
 
+#include "app/review/ItemIdText.hpp"
+
 #include <cmath>
 #include <QMetaObject>
 #include <QPointer>
@@ -302,11 +304,7 @@ void AppModel::forgetResults() {
 }
 
 bool AppModel::deleteItems(const QStringList& ids) {
-    std::set<std::string> set;
-    for (const auto& id : ids) {
-        set.insert(id.toStdString());
-    }
-    return deleteItems(set);
+    return deleteItems(ItemIdText::fromTexts(ids));
 }
 
 bool AppModel::deleteItems(const std::set<std::string>& ids, std::function<void(bool)> done) {
@@ -429,16 +427,14 @@ qint64 AppModel::selectedBytes(const QString& raw) const {
 QStringList AppModel::selectedIds(const QString& raw) const {
     QStringList out;
     if (const auto c = category(raw)) {
-        for (const auto& id : selection(*c).marked) {
-            out << QString::fromStdString(id);
-        }
+        out = ItemIdText::toTexts(selection(*c).marked);
     }
     return out;
 }
 
 bool AppModel::isMarked(const QString& raw, const QString& id) const {
     const auto c = category(raw);
-    return c && selection(*c).isMarked(id.toStdString());
+    return c && selection(*c).isMarked(ItemIdText::fromText(id));
 }
 
 bool AppModel::mark(const QString& raw, const QString& id) {
@@ -447,7 +443,7 @@ bool AppModel::mark(const QString& raw, const QString& id) {
         return false;
     }
     Selection s = selection(*c);
-    const bool marked = s.mark(id.toStdString(), result(*c));
+    const bool marked = s.mark(ItemIdText::fromText(id), result(*c));
     setSelection(*c, std::move(s));
     return marked;
 }
@@ -455,7 +451,7 @@ bool AppModel::mark(const QString& raw, const QString& id) {
 void AppModel::unmark(const QString& raw, const QString& id) {
     if (const auto c = category(raw)) {
         Selection s = selection(*c);
-        s.unmark(id.toStdString());
+        s.unmark(ItemIdText::fromText(id));
         setSelection(*c, std::move(s));
     }
 }
@@ -463,7 +459,7 @@ void AppModel::unmark(const QString& raw, const QString& id) {
 void AppModel::keepOnly(const QString& raw, const QString& id) {
     if (const auto c = category(raw)) {
         Selection s = selection(*c);
-        s.keepOnly(id.toStdString(), result(*c));
+        s.keepOnly(ItemIdText::fromText(id), result(*c));
         setSelection(*c, std::move(s));
     }
 }
@@ -474,8 +470,9 @@ void AppModel::keepBest(const QString& raw, const QString& groupId) {
         return;
     }
     const CategoryResult r = result(*c);
+    const std::string wanted = ItemIdText::fromText(groupId);
     for (const auto& group : r.groups) {
-        if (group.id == groupId.toStdString()) {
+        if (group.id == wanted) {
             Selection s = selection(*c);
             s.keepBest(group);
             setSelection(*c, std::move(s));

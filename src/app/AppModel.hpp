@@ -143,6 +143,9 @@ public:
     Q_INVOKABLE bool deleteItems(const QStringList& ids);
     bool deleteItems(const std::set<std::string>& ids, std::function<void(bool deleted)> done = {});
 
+    // Item and group identifiers given to and taken from QML are in
+    // ItemIdText's spelling, which keeps every byte of a file name.
+    //
     // Per-category figures for the screens; category is the raw value
     // ("duplicates", "similar", …). Unknown categories give 0 / false.
     Q_INVOKABLE int itemCount(const QString& category) const; // entries of allItems

@@ -99,7 +99,18 @@ QtObject {
         "photo": "\uF2E9",                               // image
         "video": "\uF567",                               // video
         "doc": "\uF219",                                 // file-document
-        "folder": "\uF24B"                               // folder
+        "folder": "\uF24B",                              // folder
+        "trash": "\uF1C0",                               // delete
+        "trash.circle.fill": "\uF1C0",                   // delete, on a filled circle
+        "checkmark.circle.fill": "\uF12C",               // check, on a filled circle
+        "circle": "\uF130",                              // checkbox-blank-circle-outline
+        "checkmark.circle": "\uF5E1",                    // check-circle-outline
+        "checkmark.seal.fill": "\uF5E0",                 // check-circle
+        "heart.fill": "\uF2D1",                          // heart
+        "video.fill": "\uF567",                          // video
+        "arrow.up.left.and.arrow.down.right": "\uF616",  // arrow-expand
+        "eye": "\uF208",                                 // eye
+        "hand.draw": "\uF2C7"                            // hand-pointing-right
     })
 
     function glyph(name: string): string {

@@ -143,8 +143,7 @@ private slots:
         gate->open();
         // The same selection leaves the placeholder by itself.
         QTRY_VERIFY_WITH_TIMEOUT(!ui.shows("placeholder"), 20000);
-        QVERIFY(ui.shows("screen-title"));
-        QCOMPARE(ui.text("screen-title"), "Exact duplicates");
+        QVERIFY(ui.shows("review"));
         QCOMPARE(ui.title(), "Exact duplicates");
         QCOMPARE(highlightedRows(ui), QStringList{"sidebar-duplicates"});
     }

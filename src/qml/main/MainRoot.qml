@@ -51,7 +51,7 @@ Item {
             sourceComponent: {
                 switch (nav.screen) {
                 case Navigation.Placeholder: return placeholder
-                case Navigation.Review: return titleOnly
+                case Navigation.Review: return reviewScreen
                 case Navigation.Contacts: return titleOnly
                 case Navigation.Folders: return titleOnly
                 case Navigation.Settings: return settings
@@ -77,6 +77,20 @@ Item {
             categories: categoryList
             category: nav.category
             onGoToOverview: nav.openOverview()
+        }
+    }
+    Component {
+        id: reviewScreen
+        ReviewView {
+            review: ReviewModel {
+                appModel: root.appModel
+                category: nav.category
+            }
+            tint: Theme.namedColor(categoryList.colorNameAt(categoryList.indexOf(nav.category)))
+            note: "Deleted items go to the Trash, where you can get them back."
+            message: root.appModel.message
+            busy: root.appModel.scanning || root.appModel.deleting
+            onDeleteRequested: ids => root.appModel.deleteItems(ids)
         }
     }
     Component {

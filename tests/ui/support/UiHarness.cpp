@@ -71,7 +71,7 @@ void UiHarness::setAddressBookAccess(std::unique_ptr<AddressBookAccess> access) 
 
 bool UiHarness::start() {
     auto cache = std::make_unique<ScanCache>(cachePath().toStdString());
-    model_ = std::make_unique<AppModel>(std::move(cache), library_, *settings_);
+    model_ = std::make_unique<AppModel>(std::move(cache), *photoLibrary_, *settings_);
     contacts_ = std::make_unique<ContactsModel>(*addressBook_);
     folders_ = std::make_unique<FolderModel>(trash_, folderChooser_);
     QuillabyApp::Models models;

@@ -37,6 +37,11 @@ public:
     // before start(). The real one may ask addressBookChooser().
     void setAddressBookAccess(std::unique_ptr<AddressBookAccess> access);
 
+    // Puts the photo model over another library (a real folder library in an
+    // end-to-end test) instead of the in-memory one; call before start().
+    // The library must outlive the harness.
+    void useLibrary(PhotoLibrary& library) { photoLibrary_ = &library; }
+
     // Makes the models (the photo model reading the cache) and shows the
     // window; false with a warning when the QML does not load.
     bool start();
@@ -86,6 +91,7 @@ public:
 private:
     QTemporaryDir dir_;
     InMemoryLibrary library_;
+    PhotoLibrary* photoLibrary_ = &library_;
     std::unique_ptr<SettingsStore> settings_;
     QmlAccessPrompt accessPrompt_;
     QmlConfirmPrompt confirmPrompt_;

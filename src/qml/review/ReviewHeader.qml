@@ -1,0 +1,95 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// What the marks free, how many are marked, the explanation, the selection
+// buttons and the hint after a refused mark.
+ColumnLayout {
+    id: header
+
+    required property ReviewModel review
+    property color tint: Theme.brand
+    property string blurb
+    // The caller's last failure ("Nothing was deleted: …"); "" for none.
+    property string message
+
+    signal swipeRequested()
+
+    spacing: 6
+
+    StyledText {
+        text: "You can free"
+        textStyle: Theme.headline
+        Layout.fillWidth: true
+    }
+    Text {
+        objectName: "review-free"
+        text: DisplayFormat.formatBytes(header.review.markedBytes)
+        color: header.tint
+        font.pixelSize: 40
+        font.weight: Font.Bold
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "You can free " + text
+    }
+    StyledText {
+        objectName: "review-count"
+        text: header.review.markedCount + " of " + header.review.itemCount + " selected"
+        textStyle: Theme.callout
+        Layout.fillWidth: true
+    }
+    StyledText {
+        objectName: "review-blurb"
+        text: header.blurb.length > 0 ? header.blurb : header.review.summary
+        textStyle: Theme.footnote
+        color: Theme.secondaryText
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        visible: !header.review.empty
+        spacing: 10
+        BorderedButton {
+            objectName: "select-all"
+            text: header.review.grouped ? "Keep best" : "Select all"
+            tint: header.tint
+            font.pixelSize: Theme.footnote.size
+            focusPolicy: Qt.NoFocus
+            onClicked: header.review.selectAll()
+        }
+        BorderedButton {
+            objectName: "select-none"
+            text: "Clear"
+            tint: header.tint
+            font.pixelSize: Theme.footnote.size
+            focusPolicy: Qt.NoFocus
+            onClicked: header.review.clear()
+        }
+        BorderedButton {
+            objectName: "swipe-review"
+            text: "Swipe review"
+            symbol: "hand.draw"
+            tint: header.tint
+            font.pixelSize: Theme.footnote.size
+            focusPolicy: Qt.NoFocus
+            onClicked: header.swipeRequested()
+        }
+    }
+    StyledText {
+        objectName: "review-hint"
+        visible: header.review.hint.length > 0
+        text: header.review.hint
+        textStyle: Theme.footnote
+        color: Theme.orange
+        Layout.fillWidth: true
+    }
+    StyledText {
+        objectName: "review-message"
+        visible: header.message.length > 0
+        text: header.message
+        textStyle: Theme.footnote
+        color: Theme.orange
+        Layout.fillWidth: true
+    }
+}
