@@ -65,7 +65,7 @@ Rectangle {
         }
 
         Grid {
-            Layout.alignment: Qt.AlignHCenter
+            Layout.alignment: Qt.AlignLeft
             columns: card.columns
             spacing: ReviewGrid.spacing
             Repeater {

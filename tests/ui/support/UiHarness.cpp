@@ -83,7 +83,7 @@ bool UiHarness::start() {
     models.addressBookChooser = &addressBookChooser_;
     models.folderChooser = folderChooser_.get();
     ThumbLoader::Options thumbOptions;
-    thumbOptions.library = &library_;
+    thumbOptions.library = photoLibrary_;
     thumbnails_ = std::make_unique<ThumbLoader>(thumbOptions);
     models.thumbnails = thumbnails_.get();
     app_ = std::make_unique<QuillabyApp>(models);
