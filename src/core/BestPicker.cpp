@@ -9,6 +9,16 @@ namespace quillaby::BestPicker {
 
 namespace {
 
+// A member at least this share of the top sharpness counts as fully sharp:
+// re-encoding and resampling move the measure by tens of percent (a JPEG 60
+// copy measures about as sharp as its original, a shrunk copy up to twice as
+// sharp), while a real blur takes it to a tenth. Among sharp-enough members
+// pixels decide, then bytes.
+constexpr double kSharpEnough = 0.5;
+// Members with less than 1 / this of the largest pixel count are not
+// compared on sharpness with it.
+constexpr std::int64_t kComparablePixels = 4;
+
 // True when candidate replaces current under the oldest-copy rule.
 bool olderCopyWins(const MediaItem& candidate, const MediaItem& current) {
     if (candidate.favorite != current.favorite) {
@@ -46,15 +56,24 @@ std::optional<std::string> scored(std::span<const MediaItem> items) {
     if (items.empty()) {
         return std::nullopt;
     }
-    double topSharpness = items.front().sharpness;
     std::int64_t topPixels = 0;
     for (const auto& item : items) {
-        topSharpness = std::max(topSharpness, item.sharpness);
         topPixels = std::max(topPixels, item.pixels());
     }
+    // Sharpness is measured on a drawing of at most 256 px, so a small copy
+    // (shrunk with a sharper filter, often sharpened for the web) can measure
+    // sharper than its original: one under a quarter of the largest pixel
+    // count sets no top sharpness.
+    double topSharpness = 0;
+    for (const auto& item : items) {
+        if (item.pixels() * kComparablePixels >= topPixels) {
+            topSharpness = std::max(topSharpness, item.sharpness);
+        }
+    }
     auto score = [&](const MediaItem& item) {
-        const double sharp =
-            topSharpness > 0 && item.sharpness >= 0 ? item.sharpness / topSharpness : 0.0;
+        const double sharp = topSharpness > 0 && item.sharpness >= 0
+                                 ? std::min(1.0, item.sharpness / (kSharpEnough * topSharpness))
+                                 : 0.0;
         const double size =
             topPixels > 0 ? static_cast<double>(item.pixels()) / static_cast<double>(topPixels)
                           : 0.0;

@@ -24,6 +24,17 @@ constexpr double kLogScale = 28.0;
 // rounding that copies differ by.
 constexpr double kColourGain = 2.0;
 constexpr std::size_t kDetailTail = 16;
+// Bounds of a copy, from media_copies_bench on the corpus: re-encodes down to
+// JPEG 70, PNG, WebP, orientation flags and re-exports stay inside them;
+// grey and colour changes, blur of 2 px and more at 1600 px, sharpening,
+// drawings, captions, crops and mirrors mostly fall outside. JPEG 60 loses
+// about as much detail as a slight blur, so a few such copies fall outside
+// too and are left to the similar photos rather than letting edits in.
+constexpr double kMaxDetailMean = 5.0;
+constexpr double kMaxDetailBias = 4.0;
+constexpr double kMaxDetailTail = 15.0;
+constexpr double kMaxColourMean = 1.5;
+constexpr double kMaxColourTail = 3.2;
 constexpr std::size_t kColourTail = 8;
 
 double tailMean(std::vector<int>& d, std::size_t n) {
@@ -112,8 +123,9 @@ bool same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
         return false;
     }
     const Difference d = difference(a, b);
-    return d.detailMean <= 6 && d.detailBias <= 4 && d.detailTail <= 20 && d.colourMean <= 2 &&
-           d.colourTail <= 6;
+    return d.detailMean <= kMaxDetailMean && d.detailBias <= kMaxDetailBias &&
+           d.detailTail <= kMaxDetailTail && d.colourMean <= kMaxColourMean &&
+           d.colourTail <= kMaxColourTail;
 }
 
 } // namespace quillaby::FineSignature

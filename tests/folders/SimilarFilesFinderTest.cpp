@@ -50,9 +50,10 @@ TEST(SimilarFiles, JoinsWithinThresholdTransitivelyInMeasuredOrder) {
 }
 
 TEST(SimilarFiles, KeepsTheBestScoringImage) {
-    // Score: 0.6 × relative sharpness + 0.4 × relative pixel count.
+    // Score: 0.6 × relative sharpness (half the top counts as 1) + 0.4 ×
+    // relative pixel count.
     const std::vector<Measured> in = {
-        image("/p/soft-big", 0, 0, 40, 200),     // 0.6 × 0.4 + 0.4 × 1    = 0.64
+        image("/p/soft-big", 0, 0, 20, 200),     // 0.6 × 0.4 + 0.4 × 1    = 0.64
         image("/p/sharp-small", 0, 0, 100, 100), // 0.6 × 1 + 0.4 × 0.25 = 0.70
         image("/p/unmeasured", 0, 0, -1, 200),   // sharpness -1 scores 0: 0.40
     };

@@ -1,6 +1,10 @@
 #include "library/PhotoScanner.hpp"
 
+#include "core/GroupBuilder.hpp"
 #include "library/InMemoryLibrary.hpp"
+#include "media/ImageDecoder.hpp"
+#include "support/LibraryFixture.hpp"
+#include "support/PhotoEdits.hpp"
 #include "support/ScenePictures.hpp"
 #include "support/TempDir.hpp"
 
@@ -374,6 +378,38 @@ TEST_F(PhotoScannerTest, SavesEveryFortyBatches) {
     });
     EXPECT_EQ(completeBefore41st, std::optional<bool>(true));
     EXPECT_TRUE(ScanCache(cacheFile()).complete());
+}
+
+// A library holding a photo, stored copies of it and edits of it at its size:
+// the copies are one exact-duplicate group, the edits are in none.
+class PhotoScannerFolderTest : public testing::LibraryFixture {};
+
+TEST_F(PhotoScannerFolderTest, EditedCopiesAreNeverExactDuplicates) {
+    namespace fs = std::filesystem;
+    namespace edits = testing::edits;
+    const fs::path photo = fs::path(QUILLABY_LIBRARY_TEST_DATA) / "../media/skimage-rocket.jpg";
+    auto library = allowed();
+    const QImage image = testing::toQImage(*decodeImage(photo, 100000));
+    fs::copy_file(photo, root / "original.jpg");
+    ASSERT_TRUE(testing::saveImage(image, root / "reencoded.jpg", 80));
+    ASSERT_TRUE(testing::saveImage(image, root / "copy.png"));
+    ASSERT_TRUE(testing::saveImage(edits::grey(image), root / "grey.jpg", 92));
+    ASSERT_TRUE(testing::saveImage(edits::blurred(image, 2.4), root / "blurred.jpg", 92));
+    ASSERT_TRUE(testing::saveImage(edits::sharpened(image, 1.2, 1.0), root / "sharpened.jpg", 92));
+    ASSERT_TRUE(testing::saveImage(edits::drawnOn(image), root / "drawn.jpg", 92));
+
+    ScanCache cache(dir / "scan-cache.json");
+    PhotoScanner scanner(*library, cache);
+    const auto out = scanner.run({}, {});
+    ASSERT_EQ(out.items.size(), 7u);
+    const auto results = GroupBuilder::build(out.items, out.sigs, out.near, ScanSettings{});
+    const auto duplicates = results.result(Category::duplicates).groups;
+    ASSERT_EQ(duplicates.size(), 1u);
+    std::set<std::string> names;
+    for (const auto& item : duplicates[0].items) {
+        names.insert(fs::path(item.id).filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"copy.png", "original.jpg", "reencoded.jpg"}));
 }
 
 } // namespace
