@@ -1,5 +1,7 @@
 #include "app/AppModel.hpp"
 
+#include "app/SkippedList.hpp"
+#include "library/ScanSkipped.hpp"
 #include "app/review/ItemIdText.hpp"
 
 #include <cmath>
@@ -242,10 +244,25 @@ void AppModel::runScan() {
                                                                }));
         auto prepared = std::make_shared<GroupBuilder::Prepared>(
             GroupBuilder::prepare(output->items, output->sigs, output->near));
+        auto skipped = std::make_shared<std::vector<SkippedFile>>(
+            ScanSkipped::of(library_.skipped(), output->items));
         QMetaObject::invokeMethod(
-            this, [this, output, prepared] { finish(std::move(*output), std::move(*prepared)); },
+            this,
+            [this, output, prepared, skipped] {
+                skipped_ = std::move(*skipped);
+                emit skippedChanged();
+                finish(std::move(*output), std::move(*prepared));
+            },
             Qt::QueuedConnection);
     });
+}
+
+QString AppModel::skippedLine() const {
+    return skippedLineText(skipped_);
+}
+
+QVariantList AppModel::skippedFiles() const {
+    return skippedEntries(skipped_);
 }
 
 void AppModel::finish(PhotoScanner::Output output, std::optional<GroupBuilder::Prepared> prepared) {
@@ -296,6 +313,8 @@ void AppModel::forgetResults() {
     prepared_.reset();
     results_.reset();
     selections_.clear();
+    skipped_.clear();
+    emit skippedChanged();
     emit resultsChanged();
     emit selectionsChanged();
     setHasPartial(false);

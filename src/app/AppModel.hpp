@@ -16,6 +16,7 @@
 #include "core/ScanSettings.hpp"
 #include "core/Selection.hpp"
 #include "core/SettingsStore.hpp"
+#include "core/SkippedFile.hpp"
 #include "library/PhotoAccess.hpp"
 #include "library/PhotoLibrary.hpp"
 #include "library/PhotoScanner.hpp"
@@ -31,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <QVariantList>
 #include <set>
 #include <thread>
 #include <vector>
@@ -52,6 +54,11 @@ class AppModel : public QObject {
     Q_PROPERTY(int checked READ checked NOTIFY resultsChanged)
     Q_PROPERTY(qint64 suggestedBytes READ suggestedBytes NOTIFY resultsChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    // What the last scan could not read: the count, the line that says it
+    // (empty for none) and the list ({path, reason} each).
+    Q_PROPERTY(int skippedCount READ skippedCount NOTIFY skippedChanged)
+    Q_PROPERTY(QString skippedLine READ skippedLine NOTIFY skippedChanged)
+    Q_PROPERTY(QVariantList skippedFiles READ skippedFiles NOTIFY skippedChanged)
     Q_PROPERTY(bool hasPartial READ hasPartial NOTIFY hasPartialChanged)
     Q_PROPERTY(QDateTime lastScanDate READ lastScanDate NOTIFY lastScanDateChanged)
     Q_PROPERTY(bool lastScanComplete READ lastScanComplete NOTIFY lastScanCompleteChanged)
@@ -92,6 +99,10 @@ public:
     qint64 suggestedBytes() const { return results_ ? results_->suggestedBytes() : 0; }
     // Empty when there is no message.
     QString message() const { return message_; }
+    int skippedCount() const { return static_cast<int>(skipped_.size()); }
+    QString skippedLine() const;
+    QVariantList skippedFiles() const;
+    const std::vector<SkippedFile>& skipped() const { return skipped_; }
     bool hasPartial() const { return hasPartial_; }
     // Invalid when absent.
     QDateTime lastScanDate() const { return lastScanDate_; }
@@ -183,6 +194,7 @@ signals:
     void selectionsChanged();
     void settingsChanged();
     void messageChanged();
+    void skippedChanged();
     void hasPartialChanged();
     void lastScanDateChanged();
     void lastScanCompleteChanged();
@@ -220,6 +232,7 @@ private:
     std::map<Category, Selection> selections_;
     ScanSettings settings_;
     QString message_;
+    std::vector<SkippedFile> skipped_; // of the last scan
     bool hasPartial_ = false;
     QDateTime lastScanDate_;
     bool lastScanComplete_ = false;

@@ -1,6 +1,7 @@
 #include "FolderModel.hpp"
 
 #include "app/PathText.hpp"
+#include "app/SkippedList.hpp"
 #include "core/Category.hpp"
 
 #include <algorithm>
@@ -248,7 +249,12 @@ void FolderModel::scan(float threshold) {
     worker_ = std::thread([this, cancel, folders = folders_, similar = includeSimilar_, threshold] {
         auto relay = std::make_shared<ProgressRelay>();
         FolderSearch::Events events;
-        events.cancelled = [cancel] { return cancel->load(); };
+        events.cancelled = [cancel, hook = stopCheckHook_] {
+            if (hook) {
+                hook();
+            }
+            return cancel->load();
+        };
         events.comparing = [this](std::int64_t files) {
             QMetaObject::invokeMethod(
                 this, [this, files] { set(comparingPhase(files), 0, 0); }, Qt::QueuedConnection);
@@ -276,6 +282,14 @@ void FolderModel::scan(float threshold) {
     });
 }
 
+QString FolderModel::skippedLine() const {
+    return skippedLineText(skipped_);
+}
+
+QVariantList FolderModel::skippedFiles() const {
+    return skippedEntries(skipped_);
+}
+
 void FolderModel::finish(FolderSearch::Output output) {
     CategoryResult dups = CategoryResult::empty(Category::duplicates);
     dups.groups = std::move(output.duplicates);
@@ -286,6 +300,8 @@ void FolderModel::finish(FolderSearch::Output output) {
     setDuplicates(std::move(dups));
     setSimilar(std::move(sims));
     setFilesChecked(output.filesChecked);
+    skipped_ = std::move(output.skipped);
+    emit skippedChanged();
     set({}, done_, total_);
     setMessage(output.cancelled       ? kStoppedMessage
                : output.tooManyImages ? tooManyImagesMessage()

@@ -18,12 +18,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <QVariantList>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,6 +54,11 @@ class FolderModel : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
     Q_PROPERTY(qint64 filesChecked READ filesChecked NOTIFY filesCheckedChanged)
+    // What the last search could not read: the count, the line that says it
+    // (empty for none) and the list ({path, reason} each).
+    Q_PROPERTY(int skippedCount READ skippedCount NOTIFY skippedChanged)
+    Q_PROPERTY(QString skippedLine READ skippedLine NOTIFY skippedChanged)
+    Q_PROPERTY(QVariantList skippedFiles READ skippedFiles NOTIFY skippedChanged)
 
 public:
     static inline const QString kListingPhase = QStringLiteral("Listing files…");
@@ -102,6 +109,15 @@ public:
     QString message() const { return message_; }
     bool hasMessage() const { return !message_.isEmpty(); }
     qint64 filesChecked() const { return filesChecked_; }
+    int skippedCount() const { return static_cast<int>(skipped_.size()); }
+    QString skippedLine() const;
+    QVariantList skippedFiles() const;
+    const std::vector<SkippedFile>& skipped() const { return skipped_; }
+
+    // Tests: called on the search thread wherever the search checks for a
+    // stop (every listed item, every size group, every batch of images), so
+    // that a test can hold the search at a known point. Set before scan().
+    void setStopCheckHook(std::function<void()> hook) { stopCheckHook_ = std::move(hook); }
 
     // Asks the chooser for folders; those not yet in the list are appended in
     // the chooser's order. A cancelled chooser changes nothing.
@@ -152,6 +168,7 @@ signals:
     void simSelectionChanged();
     void messageChanged();
     void filesCheckedChanged();
+    void skippedChanged();
 
 private:
     void setRunning(bool on);
@@ -180,6 +197,8 @@ private:
     Selection simSelection_;
     QString message_;
     qint64 filesChecked_ = 0;
+    std::vector<SkippedFile> skipped_;
+    std::function<void()> stopCheckHook_;
 
     // The running search's thread and its stop flag (kept after it ends).
     std::thread worker_;

@@ -1,6 +1,7 @@
 // quillaby-cli folders DIR… [--no-similar] [--similarity N]: the folder
 // search without a window. Prints the exact duplicates and similar images as
-// JSON on one line; never moves anything to the Trash. Paths are written with
+// JSON on one line; never moves anything to the Trash. What could not be read
+// is listed under "skipped" ({"path", "reason"}) and told in "message". Paths are written with
 // JsonText, so names holding bytes that are not UTF-8 stay exact (see
 // folders/JsonText.hpp for how to turn them back into bytes).
 #include "app/FolderModel.hpp"
@@ -111,16 +112,29 @@ int run(const std::vector<std::string>& args) {
     std::cout << "{\"filesChecked\": " << output.filesChecked << ", \"message\": ";
     if (output.tooManyImages) {
         std::cout << JsonText::quoted(FolderModel::tooManyImagesMessage().toStdString());
+    } else if (!output.skipped.empty()) {
+        std::cout << JsonText::quoted(skippedLine(output.skipped.size()) + ".");
     } else {
         std::cout << "null";
     }
+    std::cout << ", \"skipped\": [";
+    for (std::size_t i = 0; i < output.skipped.size(); ++i) {
+        std::cout << (i ? ", " : "") << "{\"path\": " << JsonText::quoted(output.skipped[i].path)
+                  << ", \"reason\": \"" << rawValue(output.skipped[i].reason) << "\"}";
+    }
+    std::cout << "]";
     std::cout << ", \"duplicates\": ";
     writeGroups(std::cout, output.duplicates);
     std::cout << ", \"similar\": ";
     writeGroups(std::cout, output.similar);
     std::cout << "}\n";
     std::cout.flush();
-    return std::cout ? kExitOk : kExitFailed;
+    if (!std::cout) {
+        std::cerr << "quillaby-cli folders: cannot write the result: " << std::strerror(errno)
+                  << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 const Command::Registration kFolders{{"folders", kUsage, run}};

@@ -2,7 +2,8 @@
 // [--large-video-mb N] [--items]: the photo scan without a window. Treats DIR
 // as an allowed photo library, runs the app's scanner and category builder,
 // never deletes, and prints one JSON object on stdout:
-//   {"checked", "complete", "suggestedBytes", "categories": {…all eight…}}
+//   {"checked", "complete", "suggestedBytes", "categories": {…all eight…},
+//    "skipped": [{"path", "reason"}…]}
 // with groups as {"id", "items", "keep"} and flat categories as {"items"},
 // identifiers being paths below DIR. --items adds every item's fields in
 // library order ("date" in seconds since 1970, null when unknown).
@@ -12,7 +13,10 @@
 // Settings default to the app's; flags override them without writing. The
 // cache is the app's own when DIR is the app's library folder, otherwise one
 // file per folder beside it (scan-cache-<hash>.json), so that scanning
-// another folder never prunes the app's measurements.
+// another folder never prunes the app's measurements. A --cache in a folder
+// that does not exist, or naming something other than a regular file, is
+// refused (exit 2) before anything is scanned; the folder is not created.
+// A cache that cannot be written is an error too (exit 2, after the JSON).
 #include "app/QtSettingsStore.hpp"
 #include "Command.hpp"
 #include "core/GroupBuilder.hpp"
@@ -25,6 +29,7 @@
 #include "library/InMemoryTrashCan.hpp"
 #include "library/PhotoScanner.hpp"
 #include "library/ScanCache.hpp"
+#include "library/ScanSkipped.hpp"
 
 #include <atomic>
 #include <charconv>
@@ -37,6 +42,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillaby::cli {
@@ -114,6 +120,29 @@ void writeCategory(std::ostream& out, const CategoryResult& result) {
         out << "]}";
     }
     out << "]}";
+}
+
+void writeSkipped(std::ostream& out, const std::vector<SkippedFile>& skipped) {
+    out << "[";
+    for (std::size_t i = 0; i < skipped.size(); ++i) {
+        out << (i ? ", " : "") << "{\"path\": " << JsonText::quoted(skipped[i].path)
+            << ", \"reason\": \"" << rawValue(skipped[i].reason) << "\"}";
+    }
+    out << "]";
+}
+
+// Empty when the cache file can be written at path: its folder exists, and
+// the path names a regular file or nothing. Otherwise the error to print.
+std::string cacheProblem(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return "the folder of the cache file '" + path.string() + "' does not exist";
+    }
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return "the cache file '" + path.string() + "' is not a regular file";
+    }
+    return {};
 }
 
 void writeItem(std::ostream& out, const MediaItem& m) {
@@ -247,6 +276,10 @@ int run(const std::vector<std::string>& args) {
         return fail("cannot read the library folder '" + a.library.string() + "'");
     }
 
+    if (const auto problem = cacheProblem(cacheFile); !problem.empty()) {
+        return fail(problem);
+    }
+
     std::signal(SIGINT, onInterrupt); // stop between batches, keeping what was measured
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     ScanCache cache(cacheFile);
@@ -272,7 +305,8 @@ int run(const std::vector<std::string>& args) {
         out << (c ? ", " : "") << "\"" << rawValue(kAllCategories[c]) << "\": ";
         writeCategory(out, results.result(kAllCategories[c]));
     }
-    out << "}";
+    out << "}, \"skipped\": ";
+    writeSkipped(out, ScanSkipped::of(library.skipped(), output.items));
     if (a.items) {
         out << ", \"items\": [";
         for (std::size_t i = 0; i < output.items.size(); ++i) {
@@ -283,6 +317,13 @@ int run(const std::vector<std::string>& args) {
     }
     out << "}\n";
     std::cout << out.str() << std::flush;
+    if (cache.writeError() != 0) {
+        return fail("cannot write the cache file '" + cacheFile.string() +
+                    "': " + std::strerror(cache.writeError()));
+    }
+    if (!std::cout) {
+        return fail("cannot write the result: " + std::string(std::strerror(errno)));
+    }
     return kExitOk;
 }
 

@@ -61,6 +61,10 @@ std::vector<std::vector<std::size_t>> equalClasses(const std::vector<std::filesy
             !seen.insert({st.st_dev, st.st_ino}).second) {
             continue;
         }
+        if (const int flags = ::fcntl(f.fd, F_GETFL);
+            flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            continue;
+        }
         ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         f.buffer = std::make_unique<unsigned char[]>(kChunk);
         open.push_back(std::move(f));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quillaby::FileDuplicateFinder {
@@ -27,15 +28,17 @@ Date modificationDate(const struct stat& st) {
 
 // One folder's items, hidden ones left out, in byte order of their names so
 // that a listing does not depend on the order the file system returns.
-std::vector<fs::path> itemsOf(const fs::path& folder) {
+// readable is false when the folder could not be opened or listed to the end.
+std::vector<fs::path> itemsOf(const fs::path& folder, bool& readable) {
     std::vector<fs::path> items;
     std::error_code ec;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (!isHidden(it->path())) {
             items.push_back(it->path());
         }
     }
+    readable = !ec;
     std::sort(items.begin(), items.end(),
               [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
     return items;
@@ -43,7 +46,8 @@ std::vector<fs::path> itemsOf(const fs::path& folder) {
 
 class Walk {
 public:
-    explicit Walk(const Cancelled& cancelled) : cancelled_(cancelled) {}
+    Walk(const Cancelled& cancelled, std::vector<SkippedFile>* skipped)
+        : cancelled_(cancelled), skipped_(skipped) {}
 
     // Lists the folder's tree depth first; false once cancelled.
     bool folder(const fs::path& root, std::vector<Entry>& out) {
@@ -57,7 +61,12 @@ public:
             const fs::path dir = std::move(pending.back());
             pending.pop_back();
             std::vector<fs::path> subfolders;
-            for (auto& item : itemsOf(dir)) {
+            bool readable = true;
+            auto items = itemsOf(dir, readable);
+            if (!readable) {
+                skip(dir, SkippedFile::Reason::unreadableFolder);
+            }
+            for (auto& item : items) {
                 if (cancelled_ && cancelled_()) {
                     return false;
                 }
@@ -71,6 +80,10 @@ public:
                         subfolders.push_back(std::move(item));
                     }
                 } else if (S_ISREG(st.st_mode) && files_.insert({st.st_dev, st.st_ino}).second) {
+                    if (::access(item.c_str(), R_OK) != 0) {
+                        skip(item, SkippedFile::Reason::unreadableFile);
+                        continue;
+                    }
                     out.push_back({std::move(item), static_cast<std::int64_t>(st.st_size),
                                    modificationDate(st)});
                 }
@@ -82,22 +95,33 @@ public:
     }
 
 private:
+    void skip(const fs::path& path, SkippedFile::Reason reason) {
+        if (skipped_ != nullptr) {
+            skipped_->push_back({path.native(), reason});
+        }
+    }
+
     const Cancelled& cancelled_;
+    std::vector<SkippedFile>* skipped_;
     std::set<FileID> folders_;
     std::set<FileID> files_;
 };
 
 } // namespace
 
-std::vector<Entry> listFiles(const std::vector<fs::path>& in, const Cancelled& cancelled) {
+std::vector<Entry> listFiles(const std::vector<fs::path>& in, const Cancelled& cancelled,
+                             std::vector<SkippedFile>* skipped) {
     std::vector<Entry> out;
-    Walk walk(cancelled);
+    Walk walk(cancelled, skipped);
     for (const auto& folder : in) {
         // Resolving the chosen folder once makes every path below it canonical:
         // the walk never follows a link and never meets "." or "..".
         std::error_code ec;
         const fs::path root = fs::canonical(folder, ec);
         if (ec) {
+            if (skipped != nullptr) {
+                skipped->push_back({folder.native(), SkippedFile::Reason::unreadableFolder});
+            }
             continue;
         }
         if (!walk.folder(root, out)) {

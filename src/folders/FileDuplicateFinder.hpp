@@ -7,6 +7,7 @@
 
 #include "core/Date.hpp"
 #include "core/Picture.hpp"
+#include "core/SkippedFile.hpp"
 #include "media/ImageFile.hpp"
 
 #include <cstddef>
@@ -46,8 +47,12 @@ inline constexpr std::size_t kReadChunk = 1048576;
 // items that cannot be read are passed over silently. Folders are walked in
 // the given order, each folder's items in byte order of their names. Stops at
 // once when cancelled, returning what was listed so far.
+// Folders that cannot be listed and files that cannot be read are added to
+// skipped when it is given. Special files (FIFOs, sockets, devices) are never
+// listed nor opened.
 std::vector<Entry> listFiles(const std::vector<std::filesystem::path>& in,
-                             const Cancelled& cancelled);
+                             const Cancelled& cancelled,
+                             std::vector<SkippedFile>* skipped = nullptr);
 
 // The groups of files with identical contents: compared by size, then by the
 // digest of the first 64 KiB, then by the digest of the whole file. Empty

@@ -2,6 +2,7 @@
 
 #include "core/BestPicker.hpp"
 #include "core/Category.hpp"
+#include "media/FileBytes.hpp"
 #include "media/PhotoMeasure.hpp"
 
 #include <algorithm>
@@ -72,8 +73,10 @@ MediaItem item(const Entry& entry) {
 
 std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
                                      const SimilarFilesFinder::SkipMap& skip,
-                                     const Progress& progress, const Cancelled& cancelled) {
+                                     const Progress& progress, const Cancelled& cancelled,
+                                     std::vector<SkippedFile>* skipped) {
     const std::size_t n = images.size();
+    std::vector<char> tried(n, 0);
     std::vector<std::optional<SimilarFilesFinder::Measured>> slots(n);
     std::mutex lock;
     for (std::size_t start = 0; start < n; start += kMeasuringBatch) {
@@ -82,6 +85,7 @@ std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float thr
         }
         const std::size_t end = std::min(n, start + kMeasuringBatch);
         parallelFor(start, end, [&](std::size_t i) {
+            tried[i] = 1;
             auto m = measure(images[i]);
             if (m) {
                 std::lock_guard guard(lock);
@@ -93,9 +97,13 @@ std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float thr
         }
     }
     std::vector<SimilarFilesFinder::Measured> measured;
-    for (auto& s : slots) {
-        if (s) {
-            measured.push_back(std::move(*s));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (slots[i]) {
+            measured.push_back(std::move(*slots[i]));
+        } else if (tried[i] != 0 && skipped != nullptr) {
+            const bool large = images[i].bytes > static_cast<std::int64_t>(kMaxFileBytes);
+            skipped->push_back({images[i].url.native(), large ? SkippedFile::Reason::tooLarge
+                                                              : SkippedFile::Reason::undecodable});
         }
     }
     return SimilarFilesFinder::groups(measured, threshold, skip);
@@ -106,7 +114,7 @@ Output run(const std::vector<std::filesystem::path>& folders, bool includeSimila
     const auto& cancelled = events.cancelled;
     auto isCancelled = [&] { return cancelled && cancelled(); };
     Output out;
-    const auto entries = FileDuplicateFinder::listFiles(folders, cancelled);
+    const auto entries = FileDuplicateFinder::listFiles(folders, cancelled, &out.skipped);
     if (events.comparing) {
         events.comparing(static_cast<std::int64_t>(entries.size()));
     }
@@ -140,7 +148,8 @@ Output run(const std::vector<std::filesystem::path>& folders, bool includeSimila
             if (events.lookingAt) {
                 events.lookingAt(static_cast<std::int64_t>(images.size()));
             }
-            out.similar = similarGroups(images, threshold, skip, events.progress, cancelled);
+            out.similar =
+                similarGroups(images, threshold, skip, events.progress, cancelled, &out.skipped);
         } else {
             out.tooManyImages = true;
         }

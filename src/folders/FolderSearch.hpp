@@ -38,9 +38,11 @@ MediaItem item(const Entry& entry);
 // them. An image that cannot be decoded or described takes no part. Cancel
 // is checked before each batch; a batch in flight completes, and the images
 // measured so far are still grouped. progress gets (images measured, count).
+// Images that could not be decoded are added to skipped when it is given.
 std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
                                      const SimilarFilesFinder::SkipMap& skip,
-                                     const Progress& progress, const Cancelled& cancelled);
+                                     const Progress& progress, const Cancelled& cancelled,
+                                     std::vector<SkippedFile>* skipped = nullptr);
 
 struct Events {
     Cancelled cancelled;
@@ -57,6 +59,9 @@ struct Output {
     std::int64_t filesChecked = 0;     // files listed
     bool cancelled = false;            // the search was stopped
     bool tooManyImages = false;        // more than kImageLimit images: not compared
+    // Folders and files that could not be read, and images that could not be
+    // decoded (those are still compared for exact duplicates).
+    std::vector<SkippedFile> skipped;
 
     bool operator==(const Output&) const = default;
 };

@@ -7,9 +7,12 @@
 #include "library/MetadataReader.hpp"
 #include "library/VideoProbe.hpp"
 #include "media/ImageDecoder.hpp"
+#include "media/ImageFile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
@@ -44,6 +47,21 @@ fs::path absoluteOf(const fs::path& p) {
     std::error_code ec;
     fs::path a = fs::absolute(p, ec);
     return ec ? p : fs::path(withoutTrailingSlash(a.lexically_normal().string()));
+}
+
+// Named as a picture or a video: such a file that is neither is reported.
+bool looksLikeMedia(const std::string& relative) {
+    static constexpr std::array<std::string_view, 8> kVideoExtensions{
+        ".mp4", ".mov", ".m4v", ".3gp", ".mkv", ".webm", ".avi", ".mts"};
+    const fs::path name = AssetGrouping::fileName(relative);
+    if (ImageFile::isImage(name)) {
+        return true;
+    }
+    std::string ext = name.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(kVideoExtensions.begin(), kVideoExtensions.end(), ext) !=
+           kVideoExtensions.end();
 }
 
 } // namespace
@@ -168,11 +186,15 @@ LibraryAuthorization FolderLibrary::reconsiderAccess() {
 }
 
 std::optional<FileFacts> FolderLibrary::factsOf(const std::string& relative,
-                                                const std::string& name) {
+                                                const std::string& name, bool* unreadable) {
     const fs::path base = root();
     auto file = FolderWalk::openBelow(base, relative);
     if (!file) {
-        return std::nullopt; // gone, or no longer a plain file below the root
+        // Gone, or no longer a plain file below the root; or there but closed to us.
+        if (unreadable != nullptr) {
+            *unreadable = FolderWalk::statBelow(base, relative).has_value();
+        }
+        return std::nullopt;
     }
     if (options_.onFileRead) {
         options_.onFileRead(base / relative);
@@ -232,12 +254,15 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
 
     // New and changed files are read on several threads.
     std::vector<std::optional<FileFacts>> read(toRead.size());
+    std::vector<char> unreadable(toRead.size(), 0);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     auto work = [&](bool reports) {
         for (std::size_t k; (k = next.fetch_add(1)) < toRead.size();) {
             const auto& f = files[toRead[k]];
-            read[k] = factsOf(f.relative, AssetGrouping::fileName(f.relative));
+            bool closed = false;
+            read[k] = factsOf(f.relative, AssetGrouping::fileName(f.relative), &closed);
+            unreadable[k] = closed ? 1 : 0;
             const std::size_t finished = done.fetch_add(1) + 1;
             if (reports && progress) {
                 progress(knownCount + finished);
@@ -256,11 +281,18 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
         h.join();
     }
 
+    std::vector<SkippedFile> skipped;
+    for (const auto& folder : listing.unreadable) {
+        skipped.push_back({folder, SkippedFile::Reason::unreadableFolder});
+    }
     std::vector<bool> gone(files.size(), false);
     for (std::size_t k = 0; k < toRead.size(); ++k) {
         auto& f = files[toRead[k]];
         if (!read[k]) {
-            gone[toRead[k]] = true; // vanished while listing
+            gone[toRead[k]] = true; // vanished while listing, or closed to us
+            if (unreadable[k] != 0) {
+                skipped.push_back({f.relative, SkippedFile::Reason::unreadableFile});
+            }
             continue;
         }
         f.facts = std::move(*read[k]);
@@ -269,9 +301,13 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
     std::vector<ListedFile> present;
     present.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!gone[i]) {
-            present.push_back(std::move(files[i]));
+        if (gone[i]) {
+            continue;
         }
+        if (files[i].facts.kind == MediaFileKind::other && looksLikeMedia(files[i].relative)) {
+            skipped.push_back({files[i].relative, SkippedFile::Reason::unrecognised});
+        }
+        present.push_back(std::move(files[i]));
     }
     std::vector<std::string> removed;
     removed.reserve(indexed.size());
@@ -303,6 +339,7 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
     {
         std::lock_guard lock(stateMutex_);
         limited_ = listing.unreadableFolders > 0;
+        skipped_ = std::move(skipped);
         assets_ = std::move(byId);
         companions_ = std::move(companions);
     }
@@ -494,6 +531,11 @@ Status FolderLibrary::deleteAssets(const std::vector<std::string>& ids) {
     }
     return foreign ? Status::invalid("Some items are not in the photo library.")
                    : Status::okStatus();
+}
+
+std::vector<SkippedFile> FolderLibrary::skipped() const {
+    std::lock_guard lock(stateMutex_);
+    return skipped_;
 }
 
 std::optional<std::string> FolderLibrary::videoLocation(const std::string& id) {

@@ -80,6 +80,7 @@ public:
     std::optional<Picture> pictureForDisplay(const std::string& id, int side) override;
     Status deleteAssets(const std::vector<std::string>& ids) override;
     std::optional<std::string> videoLocation(const std::string& id) override;
+    std::vector<SkippedFile> skipped() const override;
 
 private:
     struct Known {
@@ -90,7 +91,9 @@ private:
 
     LibraryAuthorization ask();
     bool readable() const;
-    std::optional<FileFacts> factsOf(const std::string& relative, const std::string& name);
+    // None when the file is gone or cannot be opened (then unreadable is set).
+    std::optional<FileFacts> factsOf(const std::string& relative, const std::string& name,
+                                     bool* unreadable = nullptr);
     std::optional<Known> known(const std::string& id);
     std::optional<Known> single(const std::string& id);
     std::optional<Picture> picture(const std::string& id, int side, bool fill);
@@ -108,6 +111,7 @@ private:
     bool limited_ = false;
     std::map<std::string, Known> assets_;
     std::set<std::string> companions_; // videos and sidecars that belong to an asset
+    std::vector<SkippedFile> skipped_; // of the last listing
 
     std::mutex operationMutex_; // one listing or deletion at a time
 };

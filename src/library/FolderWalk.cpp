@@ -50,12 +50,17 @@ struct Walker {
     Listing& out;
     std::set<std::pair<dev_t, ino_t>> seen;
 
+    void unreadable(const std::string& relative) {
+        ++out.unreadableFolders;
+        out.unreadable.push_back(relative.empty() ? std::string(".") : relative);
+    }
+
     // Takes ownership of dirFd.
     void walk(int dirFd, const std::string& prefix, int depth) {
         DIR* dir = ::fdopendir(dirFd);
         if (dir == nullptr) {
             ::close(dirFd);
-            ++out.unreadableFolders;
+            unreadable(prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1));
             return;
         }
         std::vector<std::string> folders;
@@ -64,7 +69,7 @@ struct Walker {
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr) {
                 if (errno != 0) {
-                    ++out.unreadableFolders;
+                    unreadable(prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1));
                 }
                 break;
             }
@@ -91,7 +96,7 @@ struct Walker {
                 ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child.get() < 0) {
                 if (errno != ENOENT) {
-                    ++out.unreadableFolders;
+                    unreadable(prefix + name);
                 }
                 continue;
             }
@@ -195,10 +200,15 @@ std::optional<OpenFile> openBelow(const std::filesystem::path& root, std::string
     if (!parent) {
         return std::nullopt;
     }
+    // Without blocking: a FIFO swapped in for a file would hang the open.
     Fd file(::openat(parent->first.get(), parent->second.c_str(),
-                     O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+                     O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return std::nullopt;
     }
     return OpenFile(file.release());

@@ -25,8 +25,9 @@ struct File {
 
 struct Listing {
     bool rootReadable = false;
-    int unreadableFolders = 0; // sub-folders that could not be opened or read
-    std::vector<File> files;   // regular files, in no particular order
+    int unreadableFolders = 0;           // sub-folders that could not be opened or read
+    std::vector<std::string> unreadable; // those folders, relative, '/' separated
+    std::vector<File> files;             // regular files, in no particular order
 };
 
 // Lists every regular, visible file below root (the root itself may be a

@@ -1,11 +1,11 @@
 #include "library/MetadataReader.hpp"
 
 #include "library/DateText.hpp"
+#include "media/FileBytes.hpp"
 #include "media/ImageHeader.hpp"
 
 #include <array>
 #include <exiv2/exiv2.hpp>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -100,15 +100,30 @@ struct Reader {
     }
 };
 
-void readExiv2(const std::filesystem::path& path, FileFacts& facts, int& orientation) {
+// Exiv2 on a file's path, or on bytes in memory when bytes is not empty.
+Exiv2::Image::AutoPtr openExiv2(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty()) {
+        return Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
+    }
+    return Exiv2::ImageFactory::open(path.string());
+}
+
+void readExiv2(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+               FileFacts& facts, int& orientation) {
     std::map<std::string, std::string> values;
     std::vector<std::uint8_t> makerNote;
     try {
-        auto image = Exiv2::ImageFactory::open(path.string());
+        auto image = openExiv2(path, bytes);
         if (image.get() == nullptr) {
             return;
         }
-        image->readMetadata();
+        try {
+            image->readMetadata();
+        } catch (const std::exception&) {
+            // Cut short (a damaged file, or only its head in memory): what
+            // was read before the failure is still there.
+        }
         for (const auto& datum : image->exifData()) {
             const std::string key = datum.key();
             if (key == "Exif.Photo.MakerNote") {
@@ -169,6 +184,41 @@ void readExiv2(const std::filesystem::path& path, FileFacts& facts, int& orienta
                         integerOf(values, "Xmp.GCamera.MicroVideo") == 1;
 }
 
+// JPEG keeps its metadata in segments before the pixels, and PNG writers put
+// their text chunks before the image data: for these only the file's head is
+// read, so a huge or damaged file costs no more than a small one.
+bool headFormat(ImageFormat format) {
+    return format == ImageFormat::jpeg || format == ImageFormat::png;
+}
+
+// The facts from the file at path, or from bytes when they are not empty.
+FileFacts gather(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                 const std::optional<ImageHeader>& header) {
+    prepareExiv2();
+    FileFacts facts;
+    facts.kind = MediaFileKind::image;
+    int orientation = 1;
+    if (header) {
+        facts.pixelWidth = header->width;
+        facts.pixelHeight = header->height;
+    }
+    readExiv2(path, bytes, facts, orientation);
+    // HEIF headers give the stored size; phones repeat the rotation in EXIF.
+    if (header && header->orientation != 1) {
+        orientation = header->orientation;
+    }
+    if (orientation >= 5 && orientation <= 8) {
+        std::swap(facts.pixelWidth, facts.pixelHeight);
+    }
+    if (header && header->format == ImageFormat::png && !bytes.empty()) {
+        facts.software = pngText(bytes, "Software").value_or(facts.software);
+        if (!facts.created) {
+            facts.created = DateText::fromIso(pngText(bytes, "Creation Time").value_or(""));
+        }
+    }
+    return facts;
+}
+
 } // namespace
 
 void prepareExiv2() {
@@ -217,81 +267,81 @@ std::string appleMakerNoteText(std::span<const std::uint8_t> block, std::uint16_
     return {};
 }
 
-std::optional<std::string> pngText(const std::filesystem::path& path, std::string_view keyword) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<char, 8> signature{};
-    if (!in.read(signature.data(), 8) ||
-        std::string_view(signature.data(), 8) != "\x89PNG\r\n\x1A\n") {
+std::optional<std::string> pngText(std::span<const std::uint8_t> bytes, std::string_view keyword) {
+    static constexpr std::string_view kSignature{"\x89PNG\r\n\x1A\n", 8};
+    if (bytes.size() < 8 ||
+        !std::equal(kSignature.begin(), kSignature.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
         return std::nullopt;
     }
     constexpr int kMaxChunks = 4096;
-    constexpr std::uint32_t kMaxTextChunk = 1 << 20;
-    for (int n = 0; n < kMaxChunks; ++n) {
-        std::array<std::uint8_t, 8> head{};
-        if (!in.read(reinterpret_cast<char*>(head.data()), 8)) {
-            return std::nullopt;
-        }
+    std::size_t at = 8;
+    for (int n = 0; n < kMaxChunks && bytes.size() - at >= 8; ++n) {
+        const std::uint8_t* head = bytes.data() + at;
         const std::uint32_t length = std::uint32_t(head[0]) << 24 | std::uint32_t(head[1]) << 16 |
                                      std::uint32_t(head[2]) << 8 | head[3];
-        const std::string type(reinterpret_cast<const char*>(head.data() + 4), 4);
-        if (type == "IEND") {
+        const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
+        at += 8;
+        if (type == "IEND" || length > bytes.size() - at) {
             return std::nullopt;
         }
-        if ((type == "tEXt" || type == "iTXt") && length <= kMaxTextChunk) {
-            std::string data(length, '\0');
-            if (!in.read(data.data(), length)) {
-                return std::nullopt;
-            }
-            in.seekg(4, std::ios::cur); // CRC
-            const auto nul = data.find('\0');
-            if (nul == std::string::npos || std::string_view(data).substr(0, nul) != keyword) {
-                continue;
-            }
-            if (type == "tEXt") {
-                return data.substr(nul + 1);
-            }
-            // iTXt: compression flag, method, language\0, translated keyword\0, text.
-            if (nul + 2 >= data.size() || data[nul + 1] != 0) {
-                return std::nullopt; // compressed text is not read
-            }
-            const auto language = data.find('\0', nul + 3);
-            const auto translated =
-                language == std::string::npos ? language : data.find('\0', language + 1);
-            if (translated == std::string::npos) {
-                return std::nullopt;
-            }
-            return data.substr(translated + 1);
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data() + at), length);
+        at += length;
+        at += std::min<std::size_t>(4, bytes.size() - at); // CRC
+        if (type != "tEXt" && type != "iTXt") {
+            continue;
         }
-        in.seekg(static_cast<std::streamoff>(length) + 4, std::ios::cur);
+        const auto nul = data.find('\0');
+        if (nul == std::string_view::npos || data.substr(0, nul) != keyword) {
+            continue;
+        }
+        if (type == "tEXt") {
+            return std::string(data.substr(nul + 1));
+        }
+        // iTXt: compression flag, method, language\0, translated keyword\0, text.
+        if (nul + 2 >= data.size() || data[nul + 1] != 0) {
+            return std::nullopt; // compressed text is not read
+        }
+        const auto language = data.find('\0', nul + 3);
+        const auto translated =
+            language == std::string_view::npos ? language : data.find('\0', language + 1);
+        if (translated == std::string_view::npos) {
+            return std::nullopt;
+        }
+        return std::string(data.substr(translated + 1));
     }
     return std::nullopt;
 }
 
+std::optional<std::string> pngText(const std::filesystem::path& path, std::string_view keyword) {
+    const auto file = ReadOnlyFile::open(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    return pngText(file->read(kMetadataHeadBytes), keyword);
+}
+
 FileFacts readImage(const std::filesystem::path& path) {
-    prepareExiv2();
     FileFacts facts;
     facts.kind = MediaFileKind::image;
-    int orientation = 1;
-    const auto header = readImageHeader(path);
-    if (header) {
-        facts.pixelWidth = header->width;
-        facts.pixelHeight = header->height;
+    const auto file = ReadOnlyFile::open(path);
+    if (!file) {
+        return facts;
     }
-    readExiv2(path, facts, orientation);
-    // HEIF headers give the stored size; phones repeat the rotation in EXIF.
-    if (header && header->orientation != 1) {
-        orientation = header->orientation;
+    const auto header = readImageHeader(file->path());
+    if (header && headFormat(header->format)) {
+        const auto head = file->read(kMetadataHeadBytes);
+        return gather({}, head, header);
     }
-    if (orientation >= 5 && orientation <= 8) {
-        std::swap(facts.pixelWidth, facts.pixelHeight);
+    return gather(file->path(), {}, header);
+}
+
+FileFacts readImageBytes(std::span<const std::uint8_t> bytes) {
+    auto header = parseImageHeader(bytes);
+    if (!header && !bytes.empty()) {
+        header = ImageHeader{sniffImageFormat(bytes)};
     }
-    if (header && header->format == ImageFormat::png) {
-        facts.software = pngText(path, "Software").value_or(facts.software);
-        if (!facts.created) {
-            facts.created = DateText::fromIso(pngText(path, "Creation Time").value_or(""));
-        }
-    }
-    return facts;
+    return gather({}, bytes.subspan(0, std::min(bytes.size(), kMetadataHeadBytes)), header);
 }
 
 } // namespace quillaby::MetadataReader

@@ -8,6 +8,7 @@
 
 #include "core/Date.hpp"
 #include "core/Picture.hpp"
+#include "core/SkippedFile.hpp"
 #include "core/Status.hpp"
 
 #include <cstdint>
@@ -90,6 +91,10 @@ public:
 
     // Where a video can be played from (an absolute path); nothing otherwise.
     virtual std::optional<std::string> videoLocation(const std::string& id) = 0;
+
+    // What the last fetchAll could not read (folders, files, files named as
+    // pictures or videos that are neither), paths as identifiers are.
+    virtual std::vector<SkippedFile> skipped() const { return {}; }
 };
 
 } // namespace quillaby

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace quillaby {
 
@@ -66,19 +67,28 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // Writes a temporary file beside the target, makes it durable, then renames
 // it over the target: a reader sees the old file or the new one, never a
-// part, and a crash at any moment leaves one of the two.
-void writeAtomically(const fs::path& url, const std::string& bytes) {
+// part, and a crash at any moment leaves one of the two. The rename replaces
+// a symbolic link at the target rather than writing through it. Returns 0 or
+// the errno of the failure.
+int writeAtomically(const fs::path& url, const std::string& bytes) {
     const fs::path temp = url.parent_path() /
                           (tempPrefix(url) + std::to_string(::getpid()) + std::string(kTempSuffix));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(temp.c_str()); // our own leftover; O_EXCL below refuses anything else
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return;
+        return errno;
     }
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), url.c_str()) != 0) {
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temp.c_str(), url.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return;
+        return error;
     }
     // Make the rename itself durable.
     const int dir = ::open(url.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -86,16 +96,31 @@ void writeAtomically(const fs::path& url, const std::string& bytes) {
         ::fsync(dir);
         ::close(dir);
     }
+    return 0;
+}
+
+// Keeps an unreadable cache file as <name>.unreadable (replacing an older one).
+void setAside(const fs::path& url) {
+    fs::path aside = url;
+    aside += ".unreadable";
+    ::rename(url.c_str(), aside.c_str());
 }
 
 } // namespace
 
 ScanCache::ScanCache(fs::path url) : url_(std::move(url)) {
     std::optional<File> file;
+    bool present = false;
     SerialQueue::io().sync([&] {
         removeStaleTemps(url_);
         file = File::read(url_, kMaxFileBytes);
+        struct stat st {};
+        present = ::lstat(url_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     });
+    // A file that is not a cache we can read (or one of a later version) is
+    // kept beside the new one rather than overwritten; an older version is
+    // simply measured again.
+    keepAside_ = present && (!file || file->version > File::kVersion);
     if (file && file->version == File::kVersion) {
         records_ = std::move(file->records);
         complete_ = file->complete;
@@ -124,14 +149,24 @@ fs::path ScanCache::defaultURL() {
     return folder / "scan-cache.json";
 }
 
-void ScanCache::save(bool complete) {
+bool ScanCache::save(bool complete) {
     complete_ = complete;
     date_ = now();
     const auto bytes = File::encode(complete_, *date_, records_);
     if (!bytes) {
-        return;
+        writeError_ = EINVAL;
+        return false;
     }
-    SerialQueue::io().sync([&] { writeAtomically(url_, *bytes); });
+    int error = 0;
+    const bool aside = std::exchange(keepAside_, false);
+    SerialQueue::io().sync([&] {
+        if (aside) {
+            setAside(url_);
+        }
+        error = writeAtomically(url_, *bytes);
+    });
+    writeError_ = error;
+    return error == 0;
 }
 
 void ScanCache::remove(const std::set<std::string>& ids) {
@@ -140,7 +175,10 @@ void ScanCache::remove(const std::set<std::string>& ids) {
     }
     date_ = now();
     auto snapshot = std::make_shared<File>(File{File::kVersion, complete_, *date_, records_});
-    SerialQueue::io().async([snapshot, url = url_] {
+    SerialQueue::io().async([snapshot, url = url_, aside = std::exchange(keepAside_, false)] {
+        if (aside) {
+            setAside(url);
+        }
         if (auto bytes = snapshot->encode()) {
             writeAtomically(url, *bytes);
         }

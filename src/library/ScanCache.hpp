@@ -6,9 +6,11 @@
 // thread while a scan runs, the app removes and forgets from the GUI thread
 // only when no scan runs. All file access (the load at creation, saves,
 // removals, the deletion of the file) happens on the shared SerialQueue::io(),
-// one at a time and in request order. Failures are silent: an unreadable,
-// corrupt or wrong-version file gives an empty cache, a failed write keeps the
-// previous file.
+// one at a time and in request order. Failures are silent: a damaged file
+// keeps its good records (and reads as not complete), an unreadable or
+// other-version file gives an empty cache (an unreadable or later-version
+// one is kept as <name>.unreadable at the first write), a failed write keeps
+// the previous file.
 //
 // File format (version 3): one JSON object {"version": 3, "complete": bool,
 // "date": seconds since 2001-01-01 UTC, "records": {id: record}}, a record being
@@ -73,8 +75,11 @@ public:
     const std::filesystem::path& url() const { return url_; }
 
     // Sets complete and the date, encodes here and writes the file
-    // atomically; returns once written (or failed).
-    void save(bool complete);
+    // atomically; returns once written (true) or failed (false, the previous
+    // file kept; writeError() tells why).
+    bool save(bool complete);
+    // The errno of the last save that failed; 0 when the last save succeeded.
+    int writeError() const { return writeError_; }
     // Drops the records of those identifiers, dates the cache now and queues
     // an atomic rewrite of the file with a snapshot; returns at once.
     void remove(const std::set<std::string>& ids);
@@ -91,6 +96,8 @@ private:
     Records records_;
     bool complete_ = false;
     OptionalDate date_;
+    int writeError_ = 0;
+    bool keepAside_ = false; // the file on disk could not be read: keep it at the first write
 };
 
 } // namespace quillaby

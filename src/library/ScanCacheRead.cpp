@@ -1,10 +1,13 @@
-// Reading the scan cache file. Any surprise in the text (a wrong type, a
-// number out of range, bad Base64, anything after the object) makes the
-// whole file unreadable rather than half-read.
+// Reading the scan cache file. A record with any surprise in it (a wrong
+// type, a number out of range, bad Base64) is left out and the others kept;
+// a file that breaks off (cut short, a stray byte) keeps the records before
+// the break and reads as not complete. Only a text that is not a cache file
+// at all (no object, no version, no records) is unreadable.
 #include "library/Base64.hpp"
 #include "library/IdentifierText.hpp"
 #include "library/ScanCache.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -232,15 +235,17 @@ std::optional<ScanCache::File> decodePadded(simdjson::padded_string_view text) {
     }
     ScanCache::File file;
     bool hasVersion = false, hasComplete = false, hasDate = false, hasRecords = false;
+    bool damaged = false;
     const bool ok = eachMember(top, [&](std::string_view key, od::value value) {
         if (key == "version") {
             const auto n = number(value);
             if (!n || !n->integer) {
                 return false;
             }
-            // Any other integer is a readable file of another version.
-            file.version =
-                *n->integer == ScanCache::File::kVersion ? ScanCache::File::kVersion : -1;
+            // Any other integer is a readable file of another version; the
+            // cache uses only its own.
+            file.version = static_cast<int>(std::clamp<std::int64_t>(
+                *n->integer, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
             hasVersion = true;
             return true;
         }
@@ -262,24 +267,51 @@ std::optional<ScanCache::File> decodePadded(simdjson::padded_string_view text) {
             }
             hasRecords = true;
             return eachMember(value, [&](std::string_view id, od::value recordValue) {
-                std::string identifier = IdentifierText::unescape(id);
-                auto r = record(recordValue);
-                if (r) {
-                    file.records.insert_or_assign(std::move(identifier), std::move(*r));
+                if (auto r = record(recordValue)) {
+                    file.records.insert_or_assign(IdentifierText::unescape(id), std::move(*r));
+                } else {
+                    damaged = true; // this record only; the parser skips the rest of it
                 }
-                return r.has_value();
+                return true;
             });
         }
         return skip(value);
     });
     // Nothing may follow the object.
     if (!ok || document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+        damaged = true;
+    }
+    if (!hasVersion || !hasRecords || (!damaged && (!hasComplete || !hasDate))) {
         return std::nullopt;
     }
-    if (!hasVersion || !hasComplete || !hasDate || !hasRecords) {
-        return std::nullopt;
+    if (damaged) {
+        file.complete = false; // what is missing must be measured again
     }
     return file;
+}
+
+// A file cut inside a string or a number cannot be read from its start at
+// all; cut once more after its last closing brace it keeps the records
+// before the break.
+std::optional<ScanCache::File> decodeDamaged(simdjson::padded_string_view text) {
+    if (auto file = decodePadded(text)) {
+        return file;
+    }
+    const std::string_view view(text.data(), text.size());
+    const auto brace = view.find_last_of('}');
+    if (brace == std::string_view::npos || brace + 1 == view.size()) {
+        return std::nullopt;
+    }
+    auto file = decodePadded(simdjson::padded_string_view(text.data(), brace + 1, text.capacity()));
+    if (file) {
+        file->complete = false;
+    }
+    return file;
+}
+
+// Editors that save "UTF-8 with BOM" put these three bytes first.
+std::size_t byteOrderMark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
 }
 
 // The whole file in zeroed memory with simdjson's padding after it. Large
@@ -309,8 +341,9 @@ public:
     FileText& operator=(const FileText&) = delete;
 
     char* data() const { return data_; }
-    simdjson::padded_string_view view() const {
-        return simdjson::padded_string_view(data_, size_, mapped_);
+    // The text from byte `from` on.
+    simdjson::padded_string_view view(std::size_t from = 0) const {
+        return simdjson::padded_string_view(data_ + from, size_ - from, mapped_ - from);
     }
 
 private:
@@ -342,16 +375,19 @@ bool readAll(int fd, char* out, std::size_t size) {
 } // namespace
 
 std::optional<ScanCache::File> ScanCache::File::decode(std::string_view text) {
+    text.remove_prefix(byteOrderMark(text));
     const simdjson::padded_string padded(text.data(), text.size());
     if (padded.data() == nullptr) {
         return std::nullopt;
     }
-    return decodePadded(padded);
+    return decodeDamaged(padded);
 }
 
 std::optional<ScanCache::File> ScanCache::File::read(const std::filesystem::path& url,
                                                      std::uintmax_t maxBytes) {
-    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a FIFO at the cache's place cannot hang the
+    // start; only a regular file is read (checked below).
+    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -362,7 +398,8 @@ std::optional<ScanCache::File> ScanCache::File::read(const std::filesystem::path
         const FileText text(static_cast<std::size_t>(info.st_size));
         if (text.data() != nullptr &&
             readAll(fd, text.data(), static_cast<std::size_t>(info.st_size))) {
-            file = decodePadded(text.view());
+            const auto size = static_cast<std::size_t>(info.st_size);
+            file = decodeDamaged(text.view(byteOrderMark({text.data(), size})));
         }
     }
     ::close(fd);

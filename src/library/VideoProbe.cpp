@@ -1,18 +1,23 @@
 #include "library/VideoProbe.hpp"
 
 #include "library/DateText.hpp"
+#include "media/FileBytes.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <QLoggingCategory>
 
 namespace quillaby::VideoProbe {
 
@@ -35,10 +40,46 @@ using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 // Bounds the work on a damaged stream that never yields a frame.
 constexpr int kMaxPacketsForPoster = 400;
 
+// FFmpeg's messages about damaged files go to this debug category (off unless
+// QT_LOGGING_RULES turns it on), never to the terminal.
+Q_LOGGING_CATEGORY(videoLog, "quillaby.video", QtInfoMsg)
+
+void logToCategory(void* context, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING || !videoLog().isDebugEnabled()) {
+        return;
+    }
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+    qCDebug(videoLog, "%s", line);
+}
+
+// Only local files, and only the containers the library lists as videos
+// (ISO media and QuickTime, Matroska and WebM, AVI): a playlist or manifest
+// named like a video is never followed anywhere.
+constexpr const char* kProtocols = "file";
+constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi";
+
 Input open(const std::filesystem::path& path) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_callback(logToCategory); });
+    // Opened by us first, so that only a regular file reaches FFmpeg.
+    const auto file = ReadOnlyFile::open(path);
+    if (!file) {
         return nullptr;
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    raw->protocol_whitelist = av_strdup(kProtocols);
+    raw->format_whitelist = av_strdup(kDemuxers);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
+    const int opened = avformat_open_input(&raw, file->path().c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        return nullptr; // avformat_open_input freed the context
     }
     return Input(raw);
 }

@@ -18,6 +18,9 @@ namespace {
 // Enough for the headers of every format parsed here, and for the JPEG
 // markers before the frame header in nearly every camera file.
 constexpr std::size_t kHeadBytes = 256 * 1024;
+// JPEG metadata segments are at most 64 KiB each; no real file puts this much
+// of them before its frame header.
+constexpr std::size_t kMaxJpegHeadBytes = std::size_t{16} * 1024 * 1024;
 
 // A bounds-checked view; reads past the end give 0 and clear ok.
 class Reader {
@@ -495,27 +498,25 @@ std::optional<ImageHeader> parseImageHeader(std::span<const std::uint8_t> bytes,
 }
 
 std::optional<ImageHeader> readImageHeader(const std::filesystem::path& path) {
-    auto head = readFileBytes(path, kHeadBytes, false);
-    if (!head) {
+    const auto file = ReadOnlyFile::open(path);
+    if (!file) {
         return std::nullopt;
     }
-    switch (sniffImageFormat(*head, path)) {
+    const auto head = file->read(kHeadBytes);
+    switch (sniffImageFormat(head, path)) {
     case ImageFormat::heif:
-        return detail::heifHeader(path);
+        return detail::heifHeader(file->path());
     case ImageFormat::raw:
-        return detail::rawHeader(path);
+        return detail::rawHeader(file->path());
     case ImageFormat::unknown:
         return std::nullopt;
     default:
         break;
     }
-    auto header = parseImageHeader(*head, path);
-    if (!header && head->size() == kHeadBytes) {
+    auto header = parseImageHeader(head, path);
+    if (!header && head.size() == kHeadBytes) {
         // A JPEG whose frame header sits behind large metadata blocks.
-        auto whole = readFileBytes(path, kMaxFileBytes, true);
-        if (whole) {
-            header = parseImageHeader(*whole, path);
-        }
+        header = parseImageHeader(file->read(kMaxJpegHeadBytes), path);
     }
     return header;
 }

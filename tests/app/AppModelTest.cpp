@@ -100,8 +100,12 @@ void AppModelTest::startStateFollowsTheCacheFile_data() {
                               << false << true;
     QTest::newRow("interrupted but empty")
         << R"({"version":3,"complete":false,"date":700000000.5,"records":{}})" << false << true;
-    QTest::newRow("unreadable") << R"({"version":3,"complete":false,"date":7,"records":{"a":{}}})"
-                                << false << false;
+    // A bad record is left out; the file still tells when it was written.
+    QTest::newRow("only a bad record")
+        << R"({"version":3,"complete":true,"date":700000000.5,"records":{"a":{}}})" << false
+        << true;
+    QTest::newRow("unreadable") << R"({"version":3,"complete":false,"date":7,"records")" << false
+                                << false;
     QTest::newRow("missing") << QString() << false << false;
 }
 

@@ -5,7 +5,9 @@
 #include "app/InMemoryFolderChooser.hpp"
 #include "library/InMemoryTrashCan.hpp"
 
+#include <atomic>
 #include <filesystem>
+#include <semaphore>
 #include <fstream>
 #include <QLocale>
 #include <QSignalSpy>
@@ -188,21 +190,56 @@ private slots:
         (void)a, (void)b;
     }
 
+    // The search is held at its tenth stop check (the tenth listed item),
+    // stopped there, then let go: the listing ends at once with what it had.
     void stopEndsWithResultsSoFar() {
         const fs::path tree = root() / "stop";
         for (int i = 0; i < 300; ++i) {
             write(tree / ("f" + std::to_string(i)), pattern(2000, i % 3));
         }
         Fixture f;
+        std::atomic<int> checks{0};
+        std::atomic<bool> held{false};
+        std::binary_semaphore release{0};
+        f.model.setStopCheckHook([&] {
+            if (++checks == 10) {
+                held = true;
+                release.acquire();
+            }
+        });
         f.model.add(tree);
         f.model.scan(0.5f);
+        QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 60000));
         f.model.stop();
+        release.release();
         QVERIFY(f.searchFinished());
         QCOMPARE(f.model.message(), FolderModel::kStoppedMessage);
         QVERIFY(f.model.hasDuplicates());
         QVERIFY(f.model.hasSimilar());
         QVERIFY(f.model.phase().isEmpty());
-        QVERIFY(f.model.filesChecked() < 300);
+        QCOMPARE(f.model.filesChecked(), 9); // the items listed before the stop
+    }
+
+    void skippedFilesAreCountedAndNamed() {
+        const fs::path tree = root() / "skipped";
+        const auto empty = write(tree / "empty.jpg", "");
+        const auto text = write(tree / "notes.png", "not a picture");
+        write(tree / "fine.txt", "a file, not an image");
+        Fixture f;
+        QSignalSpy changed(&f.model, &FolderModel::skippedChanged);
+        f.model.add(tree);
+        f.model.scan(0.5f);
+        QVERIFY(f.searchFinished());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.model.filesChecked(), 3);
+        QCOMPARE(f.model.skippedCount(), 2);
+        QCOMPARE(f.model.skippedLine(), QStringLiteral("2 files could not be read"));
+        const QVariantList files = f.model.skippedFiles();
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0].toMap()["path"].toString(), QString::fromStdString(empty.string()));
+        QCOMPARE(files[1].toMap()["path"].toString(), QString::fromStdString(text.string()));
+        QCOMPARE(files[1].toMap()["reason"].toString(),
+                 QStringLiteral("The picture is damaged or incomplete"));
     }
 
     void tooManyImagesKeepsExactResultsAndSaysWhy() {

@@ -2,6 +2,7 @@
 
 #include "library/IdentifierText.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -151,6 +154,7 @@ TEST_F(ScanCacheTest, NearDistancesReadBackAsTheSameFloat) {
 // Contents that must load as an empty cache and leave the file as it was.
 TEST_F(ScanCacheTest, UnreadableOrOtherVersionFilesGiveAnEmptyCacheAndStayUntouched) {
     const std::string rec = R"("mod":1,"bytes":2,"sharp":3,"contrast":4)";
+    const std::string current = std::to_string(ScanCache::File::kVersion);
     const auto file = [](const std::string& version, const std::string& records) {
         return R"({"version":)" + version + R"(,"complete":true,"date":5.5,"records":{)" + records +
                "}}";
@@ -158,52 +162,158 @@ TEST_F(ScanCacheTest, UnreadableOrOtherVersionFilesGiveAnEmptyCacheAndStayUntouc
     const struct {
         const char* what;
         std::string text;
+        bool keptAside; // set aside as .unreadable at the next save
     } cases[] = {
-        {"version 1", file("1", R"("a":{)" + rec + "}")},
-        {"version 2 (no fine signatures)", file("2", R"("a":{)" + rec + "}")},
-        {"version as text", file(R"("3")", R"("a":{)" + rec + "}")},
-        {"huge version", file("1e400", R"("a":{)" + rec + "}")},
-        {"no sharp", file("3", R"("a":{"mod":1,"bytes":2,"contrast":4})")},
-        {"no mod", file("3", R"("a":{"bytes":2,"sharp":3,"contrast":4})")},
-        {"sharp as text", file("3", R"("a":{"mod":1,"bytes":2,"sharp":"3","contrast":4})")},
-        {"bytes beyond 64 bits", file("3", R"("a":{"mod":1,"bytes":1e30,"sharp":3,"contrast":4})")},
-        {"bytes as 2^64-1",
-         file("3", R"("a":{"mod":1,"bytes":18446744073709551615,"sharp":3,"contrast":4})")},
-        {"fractional bytes", file("3", R"("a":{"mod":1,"bytes":2.5,"sharp":3,"contrast":4})")},
-        {"sig not Base64", file("3", R"("a":{)" + rec + R"(,"sig":"ab$="})")},
-        {"sig without padding", file("3", R"("a":{)" + rec + R"(,"sig":"+/8"})")},
-        {"sig as array", file("3", R"("a":{)" + rec + R"(,"sig":[1,2]})")},
-        {"fine not Base64", file("3", R"("a":{)" + rec + R"(,"fine":"ab$="})")},
-        {"near not an object", file("3", R"("a":{)" + rec + R"(,"near":[0.1]})")},
-        {"near distance as text", file("3", R"("a":{)" + rec + R"(,"near":{"b":"0.1"}})")},
-        {"near distance beyond float", file("3", R"("a":{)" + rec + R"(,"near":{"b":1e300}})")},
-        {"est as number", file("3", R"("a":{)" + rec + R"(,"est":1})")},
-        {"record not an object", file("3", R"("a":5)")},
-        {"no records", R"({"version":3,"complete":true,"date":5.5})"},
-        {"no date", R"({"version":3,"complete":true,"records":{}})"},
-        {"complete as number", R"({"version":3,"complete":1,"date":5.5,"records":{}})"},
-        {"top level array", "[1,2,3]"},
-        {"truncated", file("3", R"("a":{)" + rec + "}").substr(0, 60)},
-        {"trailing garbage", file("3", "") + "x"},
-        {"a second object", file("3", "") + "{}"},
-        {"bad value under an unknown key", file("3", R"("a":{)" + rec + R"(,"x":[1,,2]})")},
-        {"bad text under an unknown key", file("3", R"("a":{)" + rec + R"(,"x":{"y":"\q"}})")},
-        {"byte that is not UTF-8", file("3", "\"a\xff\":{" + rec + "}")},
-        {"not JSON", "\x89PNG\r\n\x1a\n binary"},
-        {"empty", ""},
-        {"deep nesting", std::string(200000, '[') + std::string(200000, ']')},
+        {"version 1", file("1", R"("a":{)" + rec + "}"), false},
+        {"an older version",
+         file(std::to_string(ScanCache::File::kVersion - 1), R"("a":{)" + rec + "}"), false},
+        {"a later version",
+         file(std::to_string(ScanCache::File::kVersion + 1), R"("a":{)" + rec + "}"), true},
+        {"version as text", file(R"("2")", R"("a":{)" + rec + "}"), true},
+        {"huge version", file("1e400", R"("a":{)" + rec + "}"), true},
+        {"no records", R"({"version":)" + current + R"(,"complete":true,"date":5.5})", true},
+        {"no date", R"({"version":)" + current + R"(,"complete":true,"records":{}})", true},
+        {"complete as number",
+         R"({"version":)" + current + R"(,"complete":1,"date":5.5,"records":{}})", true},
+        {"top level array", "[1,2,3]", true},
+        {"byte that is not UTF-8", file(current, "\"a\xff\":{" + rec + "}"), true},
+        {"not JSON", "\x89PNG\r\n\x1a\n binary", true},
+        {"empty", "", false},
+        {"deep nesting", std::string(200000, '[') + std::string(200000, ']'), true},
         {"deep nesting under an unknown key",
-         R"({"version":3,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+         R"({"version":)" + current + R"(,"x":)" + std::string(100000, '[') +
+             std::string(100000, ']') + "}",
+         true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(fs::path(url_) += ".unreadable");
+        writeText(c.text);
+        {
+            ScanCache cache(url_);
+            EXPECT_TRUE(cache.records().empty()) << c.what;
+            EXPECT_FALSE(cache.complete()) << c.what;
+            EXPECT_FALSE(cache.date().has_value()) << c.what;
+            ScanCache::flush();
+            EXPECT_EQ(readText(), c.text) << c.what << ": untouched until the next save";
+            EXPECT_TRUE(cache.save(false)) << c.what;
+        }
+        std::ifstream aside(fs::path(url_) += ".unreadable", std::ios::binary);
+        EXPECT_EQ(aside.is_open(), c.keptAside) << c.what;
+        if (c.keptAside) {
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.text) << c.what;
+        }
+    }
+}
+
+// One bad record costs that record only; a file that breaks off keeps what
+// came before the break and reads as not complete, so the rest is measured.
+TEST_F(ScanCacheTest, BadRecordsAreSkippedAndTheGoodOnesKept) {
+    const std::string rec = R"("mod":1,"bytes":2,"sharp":3,"contrast":4)";
+    const std::string current = std::to_string(ScanCache::File::kVersion);
+    const auto file = [&](const std::string& records) {
+        return R"({"version":)" + current + R"(,"complete":true,"date":5.5,"records":{)" + records +
+               "}}";
+    };
+    const auto withBad = [&](const std::string& bad) {
+        return file(R"("g1":{)" + rec + R"(},"a":)" + bad + R"(,"g2":{)" + rec + "}");
+    };
+    const std::string whole = file(R"("g1":{)" + rec + R"(},"g2":{)" + rec + "}");
+    const struct {
+        const char* what;
+        std::string text;
+        std::set<std::string> kept;
+        bool complete;
+    } cases[] = {
+        {"no sharp", withBad(R"({"mod":1,"bytes":2,"contrast":4})"), {"g1", "g2"}, false},
+        {"no mod", withBad(R"({"bytes":2,"sharp":3,"contrast":4})"), {"g1", "g2"}, false},
+        {"sharp as text",
+         withBad(R"({"mod":1,"bytes":2,"sharp":"3","contrast":4})"),
+         {"g1", "g2"},
+         false},
+        {"bytes beyond 64 bits",
+         withBad(R"({"mod":1,"bytes":1e30,"sharp":3,"contrast":4})"),
+         {"g1", "g2"},
+         false},
+        {"bytes as 2^64-1",
+         withBad(R"({"mod":1,"bytes":18446744073709551615,"sharp":3,"contrast":4})"),
+         {"g1", "g2"},
+         false},
+        {"fractional bytes",
+         withBad(R"({"mod":1,"bytes":2.5,"sharp":3,"contrast":4})"),
+         {"g1", "g2"},
+         false},
+        {"sig not Base64", withBad("{" + rec + R"(,"sig":"ab$="})"), {"g1", "g2"}, false},
+        {"sig without padding", withBad("{" + rec + R"(,"sig":"+/8"})"), {"g1", "g2"}, false},
+        {"sig as array", withBad("{" + rec + R"(,"sig":[1,2]})"), {"g1", "g2"}, false},
+        {"fine not Base64", withBad("{" + rec + R"(,"fine":"ab$="})"), {"g1", "g2"}, false},
+        {"near not an object", withBad("{" + rec + R"(,"near":[0.1]})"), {"g1", "g2"}, false},
+        {"near distance as text",
+         withBad("{" + rec + R"(,"near":{"b":"0.1"}})"),
+         {"g1", "g2"},
+         false},
+        {"near distance beyond float",
+         withBad("{" + rec + R"(,"near":{"b":1e300}})"),
+         {"g1", "g2"},
+         false},
+        {"est as number", withBad("{" + rec + R"(,"est":1})"), {"g1", "g2"}, false},
+        {"record not an object", withBad("5"), {"g1", "g2"}, false},
+        {"record null", withBad("null"), {"g1", "g2"}, false},
+        {"bad value under an unknown key", withBad("{" + rec + R"(,"x":[1,,2]})"), {"g1"}, false},
+        {"bad text under an unknown key",
+         withBad("{" + rec + R"(,"x":{"y":"\q"}})"),
+         {"g1", "g2"},
+         false},
+        {"a NUL byte in a record",
+         withBad(std::string(R"({"mod":1)") + '\0' + R"(,"bytes":2,"sharp":3,"contrast":4})"),
+         {"g1", "g2"},
+         false},
+        {"the last byte missing", whole.substr(0, whole.size() - 1), {"g1", "g2"}, false},
+        {"cut inside the second record", whole.substr(0, whole.size() - 12), {"g1"}, false},
+        {"trailing garbage", whole + "x", {"g1", "g2"}, false},
+        {"a second object", whole + "{}", {"g1", "g2"}, false},
+        {"a UTF-8 byte order mark", "\xEF\xBB\xBF" + whole, {"g1", "g2"}, true},
     };
     for (const auto& c : cases) {
         writeText(c.text);
         ScanCache cache(url_);
-        EXPECT_TRUE(cache.records().empty()) << c.what;
-        EXPECT_FALSE(cache.complete()) << c.what;
-        EXPECT_FALSE(cache.date().has_value()) << c.what;
-        ScanCache::flush();
-        EXPECT_EQ(readText(), c.text) << c.what;
+        std::set<std::string> kept;
+        for (const auto& [id, record] : cache.records()) {
+            kept.insert(id);
+            EXPECT_EQ(record, (AssetRecord{1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt}))
+                << c.what;
+        }
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_EQ(cache.complete(), c.complete) << c.what;
     }
+}
+
+// The cache file is replaced, never written through: a link at its place is
+// replaced by the file, and what it pointed to stays as it was.
+TEST_F(ScanCacheTest, SavingReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+    const fs::path target = dir_ / "precious.txt";
+    std::ofstream(target) << "keep me";
+    fs::create_symlink(target, url_);
+    {
+        ScanCache cache(url_);
+        cache.records() = sampleRecords();
+        EXPECT_TRUE(cache.save(true));
+    }
+    EXPECT_FALSE(fs::is_symlink(url_));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_EQ(ScanCache(url_).records(), sampleRecords());
+}
+
+TEST_F(ScanCacheTest, AFifoAtTheCachePlaceIsNeitherReadNorWaitedFor) {
+    ASSERT_EQ(::mkfifo(url_.c_str(), 0600), 0);
+    ScanCache cache(url_); // would block for ever on a blocking open
+    EXPECT_TRUE(cache.records().empty());
+}
+
+TEST_F(ScanCacheTest, AFailedSaveSaysSo) {
+    ScanCache cache(dir_ / "no-such-folder" / "scan-cache.json");
+    EXPECT_FALSE(cache.save(true));
+    EXPECT_EQ(cache.writeError(), ENOENT);
 }
 
 TEST_F(ScanCacheTest, OptionalMembersMayBeMissingOrNullAndUnknownMembersAreIgnored) {

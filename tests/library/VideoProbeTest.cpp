@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quillaby {
 namespace {
@@ -109,6 +110,33 @@ TEST(VideoProbeTest, BrokenFilesAreNoVideo) {
     EXPECT_FALSE(VideoProbe::posterFrame(dir / "text.mp4", 10, false));
     EXPECT_FALSE(VideoProbe::posterFrame(dir / "cut.mp4", 10, false));
     EXPECT_FALSE(VideoProbe::probe(dir / "missing.mp4"));
+}
+
+// A playlist or manifest named like a video is not followed: only the
+// containers the library lists are opened, and only the file itself.
+TEST(VideoProbeTest, ManifestsAndSpecialFilesAreNoVideo) {
+    TempDir dir;
+    testing::writeVideo(dir / "whole.mp4", {});
+    ASSERT_TRUE(VideoProbe::probe(dir / "whole.mp4"));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"dash.mp4", R"(<?xml version="1.0"?>
+<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" mediaPresentationDuration="PT1S">
+<Period><AdaptationSet mimeType="video/mp4"><Representation id="1" bandwidth="1000">
+<BaseURL>whole.mp4</BaseURL></Representation></AdaptationSet></Period></MPD>
+)"},
+        {"hls.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nwhole.mp4\n#EXT-X-ENDLIST\n"},
+        {"concat.mov", "ffconcat version 1.0\nfile whole.mp4\n"},
+    };
+    for (const auto& c : cases) {
+        testing::writeFile(dir / c.name, c.text);
+        EXPECT_FALSE(VideoProbe::probe(dir / c.name)) << c.name;
+        EXPECT_FALSE(VideoProbe::posterFrame(dir / c.name, 10, false)) << c.name;
+    }
+    ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
+    EXPECT_FALSE(VideoProbe::probe(dir / "fifo.mp4")); // returns at once, never waits for a writer
 }
 
 TEST(VideoProbeTest, RealLivePhotoVideo) {

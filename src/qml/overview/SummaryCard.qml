@@ -104,6 +104,13 @@ Card {
         Layout.fillWidth: true
     }
 
+    SkippedFilesLine {
+        visible: !card.scanning && card.appModel.skippedCount > 0
+        line: card.appModel.skippedLine
+        files: card.appModel.skippedFiles
+        Layout.fillWidth: true
+    }
+
     ProminentButton {
         objectName: "scan"
         visible: !card.scanning

@@ -1,0 +1,141 @@
+// quillaby-cli as a script sees it: what a scan and a folder search could not
+// read is counted and named in the JSON, and a cache that cannot be written
+// is an error, never a silent success.
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path write(const fs::path& p, const std::string& contents) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << contents;
+    return p;
+}
+
+std::string jpeg(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x * y) % 256));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes.toStdString();
+}
+
+struct Run {
+    int exitCode = -1;
+    QJsonObject json;
+    QString error;
+};
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    fs::path root() const { return fs::path(dir_.path().toStdString()); }
+
+    Run cli(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUILLABY_CLI), args);
+        Run run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            return run;
+        }
+        run.exitCode = process.exitCode();
+        run.json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        run.error = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    static QMap<QString, QString> skipped(const QJsonObject& json) {
+        QMap<QString, QString> out;
+        for (const auto& entry : json["skipped"].toArray()) {
+            out[entry.toObject()["path"].toString()] = entry.toObject()["reason"].toString();
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void skippedFilesAreCountedAndNamed() {
+        const fs::path tree = root() / "library";
+        write(tree / "good.jpg", jpeg(64, 48));
+        const std::string whole = jpeg(64, 48);
+        write(tree / "cut.jpg", whole.substr(0, whole.size() * 2 / 3));
+        write(tree / "empty.jpg", "");
+        write(tree / "notes.png", "these are notes, not a picture");
+        const fs::path closed = write(tree / "closed/a.jpg", whole).parent_path();
+        ::chmod(closed.c_str(), 0);
+        const bool rootReads = ::access(closed.c_str(), R_OK) == 0;
+
+        const Run scan = cli({"scan", "--library", QString::fromStdString(tree.string()),
+                              "--cache", dir_.filePath("cache.json")});
+        ::chmod(closed.c_str(), 0700);
+        QCOMPARE(scan.exitCode, 0);
+        QMap<QString, QString> expected{{"cut.jpg", "undecodable"},
+                                        {"empty.jpg", "unrecognised"},
+                                        {"notes.png", "unrecognised"}};
+        if (!rootReads) {
+            expected["closed"] = "unreadableFolder";
+        }
+        QCOMPARE(skipped(scan.json), expected);
+
+        const Run folders = cli({"folders", QString::fromStdString(tree.string())});
+        QCOMPARE(folders.exitCode, 0);
+        const QString base = QString::fromStdString(fs::canonical(tree).string()) + "/";
+        const QMap<QString, QString> found = skipped(folders.json);
+        QCOMPARE(found.value(base + "cut.jpg"), QStringLiteral("undecodable"));
+        QCOMPARE(found.value(base + "empty.jpg"), QStringLiteral("undecodable"));
+        QCOMPARE(found.value(base + "notes.png"), QStringLiteral("undecodable"));
+        QCOMPARE(folders.json["message"].toString(),
+                 QStringLiteral("%1 files could not be read.").arg(found.size()));
+    }
+
+    void aCacheThatCannotBeWrittenIsAnError() {
+        const fs::path tree = root() / "small";
+        write(tree / "good.jpg", jpeg(32, 32));
+        const fs::path fifo = root() / "fifo.json";
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const struct {
+            QString cache;
+            QString says;
+        } cases[] = {
+            {dir_.filePath("no-such-folder/cache.json"), "does not exist"},
+            {QString::fromStdString(fifo.string()), "is not a regular file"},
+            {dir_.path(), "is not a regular file"},
+        };
+        for (const auto& c : cases) {
+            const Run run = cli({"scan", "--library", QString::fromStdString(tree.string()),
+                                 "--cache", c.cache});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.error.contains(c.says), qPrintable(run.error));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "CliTest.moc"
