@@ -279,7 +279,8 @@ TEST_F(ScanCacheTest, BadRecordsAreSkippedAndTheGoodOnesKept) {
         std::set<std::string> kept;
         for (const auto& [id, record] : cache.records()) {
             kept.insert(id);
-            EXPECT_EQ(record, (AssetRecord{1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt}))
+            EXPECT_EQ(record, (AssetRecord{1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt,
+                                           std::nullopt}))
                 << c.what;
         }
         EXPECT_EQ(kept, c.kept) << c.what;
