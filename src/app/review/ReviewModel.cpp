@@ -84,6 +84,7 @@ void ReviewModel::load(CategoryResult result, Selection selection) {
         for (int r = 0; r < int(result_.items.size()); ++r)
             add(result_.items[std::size_t(r)], -1, r);
     }
+    recount();
     const int before = current_;
     current_ = std::min(current_, int(places_.size()) - 1);
     emit resultChanged();
@@ -121,6 +122,7 @@ void ReviewModel::setSelection(Selection next) {
         emit marksChanged(rows[i].group, rows[i].row, rows[j].row);
         i = j + 1;
     }
+    recount();
     emit selectionChanged();
 }
 
@@ -137,12 +139,18 @@ QString ReviewModel::summary() const {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-int ReviewModel::markedCount() const {
-    return selection_.count(result_);
-}
-
-double ReviewModel::markedBytes() const {
-    return double(std::max<std::int64_t>(selection_.bytes(result_), 0));
+void ReviewModel::recount() {
+    int count = 0;
+    std::int64_t bytes = 0;
+    for (const auto& [id, positions] : at_) {
+        if (!selection_.isMarked(id))
+            continue;
+        count += int(positions.size()); // an item in two groups counts twice
+        const Place p = places_[std::size_t(positions.front())];
+        bytes += item(p.group, p.row)->bytes; // its bytes once
+    }
+    markedCount_ = count;
+    markedBytes_ = std::max<std::int64_t>(bytes, 0);
 }
 
 void ReviewModel::setHint(const QString& hint) {

@@ -91,8 +91,8 @@ public:
     int itemCount() const { return int(places_.size()); }
     bool hasFiles() const { return hasFiles_; }
     QString summary() const;
-    int markedCount() const;
-    double markedBytes() const;
+    int markedCount() const { return markedCount_; }
+    double markedBytes() const { return double(markedBytes_); }
     QString hint() const { return hint_; }
     int current() const { return current_; }
     void setCurrent(int position);
@@ -154,6 +154,8 @@ private:
     void load(CategoryResult result, Selection selection);
     void edit(Selection next);
     void setHint(const QString& hint);
+    // Selection::count and Selection::bytes of the result, without copying its items.
+    void recount();
 
     QPointer<AppModel> appModel_;
     QString category_;
@@ -164,6 +166,8 @@ private:
     std::unordered_map<std::string, std::vector<int>> at_; // id -> positions
     std::vector<int> groupStart_;                          // first position of each group
     bool hasFiles_ = false;
+    int markedCount_ = 0;
+    std::int64_t markedBytes_ = 0;
     QString hint_;
     int current_ = -1;
     ReviewGroupModel* groups_;
