@@ -27,6 +27,8 @@ PACKAGES=(
   adwaita-icon-theme
   # headless UI tests and an independent vCard reader for the merge tests
   xvfb xauth khard
+  # checks of the launcher entry, the AppStream file and the Debian package
+  desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "app/AppModel.hpp"
 
+#include "app/PathText.hpp"
 #include "app/SkippedList.hpp"
 #include "library/ScanSkipped.hpp"
 #include "app/review/ItemIdText.hpp"
@@ -54,6 +55,39 @@ void AppModel::setAccess(PhotoAccess value) {
         access_ = value;
         emit accessChanged();
     }
+    // Once allowed, the note that access is needed is out of date.
+    if ((value == PhotoAccess::full || value == PhotoAccess::limited) &&
+        message_ == kNoAccessMessage) {
+        setMessage(QString());
+    }
+    updateLibraryFolder();
+}
+
+void AppModel::setLibraryFolder(LibraryFolder folder) {
+    folder_ = std::move(folder);
+    updateLibraryFolder();
+}
+
+void AppModel::updateLibraryFolder() {
+    const std::filesystem::path root = folder_.root ? folder_.root() : std::filesystem::path();
+    const bool allowed = folder_.answer && folder_.answer().value_or(false);
+    std::error_code ec;
+    const bool missing = allowed && !root.empty() && !std::filesystem::is_directory(root, ec);
+    const QString text = root.empty() ? QString() : shortPathText(root);
+    if (text != libraryFolder_ || allowed != libraryAllowed_ || missing != libraryFolderMissing_) {
+        libraryFolder_ = text;
+        libraryAllowed_ = allowed;
+        libraryFolderMissing_ = missing;
+        emit libraryFolderChanged();
+    }
+}
+
+void AppModel::stopUsingLibrary() {
+    if (!canScan() || askingAccess_ || !folder_.stopUsing) {
+        return;
+    }
+    folder_.stopUsing();
+    refreshAccess();
 }
 
 void AppModel::setScanning(bool value) {

@@ -23,6 +23,7 @@
 #include "library/ScanCache.hpp"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +66,13 @@ class AppModel : public QObject {
     Q_PROPERTY(int similarity READ similarity WRITE setSimilarity NOTIFY settingsChanged)
     Q_PROPERTY(int blur READ blur WRITE setBlur NOTIFY settingsChanged)
     Q_PROPERTY(int largeVideoMB READ largeVideoMB WRITE setLargeVideoMB NOTIFY settingsChanged)
+    // The library's folder as Settings and the access banner show it
+    // ("~/Pictures"); empty when the library has no folder.
+    Q_PROPERTY(QString libraryFolder READ libraryFolder NOTIFY libraryFolderChanged)
+    // Whether the user allowed that folder (it may have gone since).
+    Q_PROPERTY(bool libraryAllowed READ libraryAllowed NOTIFY libraryFolderChanged)
+    // Allowed, but the folder is no longer there.
+    Q_PROPERTY(bool libraryFolderMissing READ libraryFolderMissing NOTIFY libraryFolderChanged)
 
 public:
     // PhotoAccess for QML.
@@ -145,6 +153,22 @@ public:
     void setReconsiderAccess(std::function<LibraryAuthorization()> reconsider) {
         reconsider_ = std::move(reconsider);
     }
+    // The library's folder, for a library that is one (the folder library);
+    // the window shows and withdraws the permission through these. Each may
+    // be called on the GUI thread; unset, the window shows no folder.
+    struct LibraryFolder {
+        std::function<std::filesystem::path()> root;
+        std::function<std::optional<bool>()> answer; // allowed, refused, or never asked
+        std::function<void()> stopUsing;             // withdraws the permission
+    };
+    void setLibraryFolder(LibraryFolder folder);
+    QString libraryFolder() const { return libraryFolder_; }
+    bool libraryAllowed() const { return libraryAllowed_; }
+    bool libraryFolderMissing() const { return libraryFolderMissing_; }
+    // Settings' "Stop using it": withdraws the permission for the folder;
+    // refused while a scan or deletion runs.
+    Q_INVOKABLE void stopUsingLibrary();
+
     // Empties the cache (deleting its file) and returns to the never-scanned
     // state; refused while scanning.
     Q_INVOKABLE void forgetResults();
@@ -198,6 +222,7 @@ signals:
     void hasPartialChanged();
     void lastScanDateChanged();
     void lastScanCompleteChanged();
+    void libraryFolderChanged();
     // A scan ended (finished or stopped) and its results are in.
     void scanFinished();
     // A deletion that deleteItems started is over; deleted tells whether it went through.
@@ -214,6 +239,7 @@ private:
     void setLastScanDate(const QDateTime& value);
     void setLastScanComplete(bool value);
     void askAccess(std::function<void()> then, bool reconsider = false);
+    void updateLibraryFolder();
     void deletionAnswered(const std::vector<std::string>& asked, const Status& status,
                           const std::vector<std::string>& remaining,
                           const std::function<void(bool)>& done);
@@ -242,6 +268,10 @@ private:
     // What regrouping under new settings reuses; made again after the items change.
     std::optional<GroupBuilder::Prepared> prepared_;
     std::function<LibraryAuthorization()> reconsider_;
+    LibraryFolder folder_;
+    QString libraryFolder_;
+    bool libraryAllowed_ = false;
+    bool libraryFolderMissing_ = false;
     std::shared_ptr<std::atomic<bool>> cancel_; // the running scan's stop flag
     std::unique_ptr<ScanCache> cache_;
     std::thread scanThread_;

@@ -1,5 +1,6 @@
 #include "app/ContactsModel.hpp"
 
+#include "app/PathText.hpp"
 #include "contacts/ContactMatcher.hpp"
 #include "contacts/ContactMerger.hpp"
 #include "contacts/ContactsService.hpp"
@@ -84,6 +85,7 @@ ContactsModel::ContactsModel(AddressBookAccess& book, QObject* parent)
     : QObject(parent), book_(book), access_(fromService(ContactsService::currentAccess(book))) {
     // One operation at a time: the worker never runs two tasks at once.
     worker_.setMaxThreadCount(1);
+    setAccess(access_); // reads the chosen book
 }
 
 ContactsModel::~ContactsModel() {
@@ -273,8 +275,15 @@ QString ContactsModel::readFailureMessage(const QString& description) {
 }
 
 void ContactsModel::setAccess(Access a) {
-    if (access_ != a) {
+    // The book is read with the access: choosing another one may leave the
+    // access as it was.
+    const auto book = book_.book();
+    const QString name = book ? QString::fromStdString(book->name) : QString();
+    const QString path = book ? shortPathText(book->path) : QString();
+    if (access_ != a || name != bookName_ || path != bookPath_) {
         access_ = a;
+        bookName_ = name;
+        bookPath_ = path;
         emit accessChanged();
     }
 }

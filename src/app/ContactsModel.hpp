@@ -38,6 +38,10 @@ class ContactsModel : public QObject {
     Q_PROPERTY(bool searched READ searched NOTIFY searchedChanged)
     // The last outcome; empty when there is none.
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    // The chosen address book: its name and where it is ("~/.contacts");
+    // empty before one was chosen.
+    Q_PROPERTY(QString addressBookName READ addressBookName NOTIFY accessChanged)
+    Q_PROPERTY(QString addressBookPath READ addressBookPath NOTIFY accessChanged)
 
 public:
     enum Access { NotDetermined, Denied, Granted };
@@ -52,6 +56,8 @@ public:
     const std::vector<ContactGroup>& groups() const { return groups_; }
     QVariantList groupsForView() const { return view_; }
     int sameNameCount() const;
+    QString addressBookName() const { return bookName_; }
+    QString addressBookPath() const { return bookPath_; }
     bool loading() const { return loading_; }
     bool searched() const { return searched_; }
     QString message() const { return message_; }
@@ -109,6 +115,8 @@ private:
 
     AddressBookAccess& book_;
     Access access_ = NotDetermined;
+    QString bookName_;
+    QString bookPath_;
     std::vector<ContactGroup> groups_;
     QVariantList view_;
     bool loading_ = false;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -16,6 +17,15 @@ inline QString pathText(const std::filesystem::path& path) {
 
 inline std::filesystem::path pathFromText(const QString& text) {
     return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
+
+// The path as a person reads it: the home folder written as "~".
+inline QString shortPathText(const std::filesystem::path& path) {
+    const QString text = pathText(path);
+    const QString home = QDir::homePath();
+    if (home.size() > 1 && (text == home || text.startsWith(home + QLatin1Char('/'))))
+        return QLatin1Char('~') + text.mid(home.size());
+    return text;
 }
 
 } // namespace quillaby

@@ -1,10 +1,14 @@
 #include "app/Support.hpp"
 
 #include <QDesktopServices>
+#include <QtGlobal>
 #include <QUrlQuery>
 
 #ifndef QUILLABY_VERSION
 #define QUILLABY_VERSION ""
+#endif
+#ifndef QUILLABY_LICENSE
+#define QUILLABY_LICENSE ""
 #endif
 #ifndef QUILLABY_SUPPORT_EMAIL
 #define QUILLABY_SUPPORT_EMAIL ""
@@ -20,6 +24,26 @@ QString Support::version() {
 
 QString Support::supportEmail() {
     return QStringLiteral(QUILLABY_SUPPORT_EMAIL);
+}
+
+QString Support::licence() {
+    return QStringLiteral(QUILLABY_LICENSE);
+}
+
+QStringList Support::libraries() {
+    return {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()),
+            QStringLiteral("Exiv2"),
+            QStringLiteral("libheif"),
+            QStringLiteral("LibRaw"),
+            QStringLiteral("libjpeg-turbo"),
+            QStringLiteral("FFmpeg"),
+            QStringLiteral("SQLite"),
+            QStringLiteral("OpenSSL"),
+            QStringLiteral("utf8proc"),
+            QStringLiteral("simdjson"),
+            QStringLiteral("JSON for Modern C++"),
+            QStringLiteral("oneTBB"),
+            QStringLiteral("Material Design Icons")};
 }
 
 QUrl Support::featureRequestURL(const QString& version, const QString& email) {
@@ -49,8 +73,8 @@ QUrl Support::featureRequestURL() {
     return featureRequestURL(version(), supportEmail());
 }
 
-void Support::requestFeature() const {
-    QDesktopServices::openUrl(featureRequestURL());
+bool Support::requestFeature() const {
+    return QDesktopServices::openUrl(featureRequestURL());
 }
 
 } // namespace quillaby

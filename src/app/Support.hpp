@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 
@@ -18,6 +19,8 @@ class Support : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
     Q_PROPERTY(QUrl featureRequestURL READ featureRequestURL CONSTANT)
+    Q_PROPERTY(QString licence READ licence CONSTANT)
+    Q_PROPERTY(QStringList libraries READ libraries CONSTANT)
 
 public:
     // The word the feature-request mail uses for this platform.
@@ -29,14 +32,19 @@ public:
     // build did not set one.
     static QString version();
     static QString supportEmail();
+    // The licence as an SPDX expression ("GPL-3.0-or-later").
+    static QString licence();
+    // The libraries the program is built on, for About (Qt with the version
+    // it runs with).
+    static QStringList libraries();
     // A mailto location to the address with a prefilled subject and body;
     // "mailto:" + address when those do not form a valid location.
     static QUrl featureRequestURL(const QString& version, const QString& email);
     static QUrl featureRequestURL();
 
-    // Hands the feature-request mail to the desktop's mail handler. When
-    // there is none, nothing happens.
-    Q_INVOKABLE void requestFeature() const;
+    // Hands the feature-request mail to the desktop's mail handler; false
+    // when the desktop has none (the window then shows the address).
+    Q_INVOKABLE bool requestFeature() const;
 };
 
 } // namespace quillaby

@@ -1,6 +1,7 @@
 // The application: the real services behind the shared models, and the window.
 #include "app/AppModel.hpp"
 #include "app/ContactsModel.hpp"
+#include "app/DesktopColorScheme.hpp"
 #include "app/FolderModel.hpp"
 #include "app/QmlAccessPrompt.hpp"
 #include "app/QmlAddressBookChooser.hpp"
@@ -19,23 +20,71 @@
 #include "library/TrashCan.hpp"
 
 #include <cstdio>
+#include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Quillaby_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillaby_UiPlugin)
 
+namespace {
+
+void setIdentity() {
+    // The settings file is ~/.config/Quillaby/Quillaby.ini.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillaby"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillaby"));
+    QCoreApplication::setApplicationVersion(quillaby::Support::version());
+}
+
+// Parses the window's own options (Qt's, such as -platform, are taken by the
+// application object first); --help and --version print and exit.
+void parseOptions(const QCoreApplication& application) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Frees space and tidies your photos, contacts and folders, offline."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(application);
+}
+
+// --help and --version need no display, so they are answered before a GUI
+// application (which would stop without one) exists.
+bool onlyAsksForText(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" ||
+            a == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     using namespace quillaby;
 
+    if (onlyAsksForText(argc, argv)) {
+        QCoreApplication textOnly(argc, argv);
+        setIdentity();
+        parseOptions(textOnly);
+        return 0;
+    }
+
     QGuiApplication application(argc, argv);
-    // The settings file is ~/.config/Quillaby/Quillaby.conf.
-    QGuiApplication::setOrganizationName(QStringLiteral("Quillaby"));
-    QGuiApplication::setApplicationName(QStringLiteral("Quillaby"));
-    QGuiApplication::setApplicationVersion(Support::version());
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillaby"));
+    setIdentity();
+    // The launcher entry's name, so desktops match the window to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillaby.quillaby"));
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("app.quillaby.quillaby"),
+                         QIcon(QStringLiteral(":/icons/app.quillaby.quillaby.png"))));
+    parseOptions(application);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // Light or dark as the desktop prefers; the window's Theme follows.
+    DesktopColorScheme colorScheme;
+    colorScheme.follow();
 
     // The prompts and choosers outlive everything that may ask them.
     QmlAccessPrompt accessPrompt;
@@ -48,6 +97,10 @@ int main(int argc, char* argv[]) {
     AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
     // "Open Settings" on the photo banner asks for the library folder again.
     model.setReconsiderAccess([&library] { return library.reconsiderAccess(); });
+    // Settings shows the folder and can withdraw the permission.
+    model.setLibraryFolder({.root = [&library] { return library.root(); },
+                            .answer = [&library] { return library.answer(); },
+                            .stopUsing = [&library] { library.stopUsing(); }});
     // What a contacts merge removes or replaces goes to the same Trash.
     const std::unique_ptr<AddressBookAccess> addressBook =
         newAddressBookAccess(settings, addressBookChooser, AddressBookDiscovery::currentPlaces(),

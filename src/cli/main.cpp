@@ -1,11 +1,11 @@
 // quillaby-cli: runs the app's scanner, builders and finders without a window
 // and prints JSON. It never deletes.
+#include "app/Support.hpp"
 #include "Command.hpp"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <iostream>
+#include <QCoreApplication>
 
 namespace quillaby::cli {
 
@@ -16,21 +16,31 @@ std::vector<Command>& registry() {
 }
 } // namespace
 
-Command::Registration::Registration(Command c) { registry().push_back(std::move(c)); }
+Command::Registration::Registration(Command c) {
+    registry().push_back(std::move(c));
+}
 
-const std::vector<Command>& commands() { return registry(); }
+const std::vector<Command>& commands() {
+    return registry();
+}
 
 } // namespace quillaby::cli
 
 namespace {
 
 void printUsage(std::ostream& out) {
-    out << "usage: quillaby-cli <command> [arguments]\n";
+    out << "usage: quillaby-cli <command> [arguments]\n"
+           "       quillaby-cli --help | -h | --version\n"
+           "Finds duplicate photos, contacts and files without a window and prints JSON.\n"
+           "Nothing is deleted; contacts are merged only with --yes.\n\n"
+           "commands:\n";
     auto all = quillaby::cli::commands();
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& c : all) {
         out << "  " << c.usage << "\n";
     }
+    out << "\nExit status: 0 on success, 1 when the work failed, 2 on bad arguments.\n"
+           "See quillaby-cli(1) for the details.\n";
 }
 
 } // namespace
@@ -41,6 +51,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("Quillaby");
 
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--version") {
+        std::cout << "quillaby-cli " << quillaby::Support::version().toStdString() << "\n";
+        return quillaby::cli::kExitOk;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         printUsage(args.empty() ? std::cerr : std::cout);
         return args.empty() ? quillaby::cli::kExitUsage : quillaby::cli::kExitOk;

@@ -185,6 +185,23 @@ LibraryAuthorization FolderLibrary::reconsiderAccess() {
     return ask();
 }
 
+std::optional<bool> FolderLibrary::answer() const {
+    std::lock_guard lock(stateMutex_);
+    return allowed_;
+}
+
+void FolderLibrary::stopUsing() {
+    if (options_.grantedRoot) {
+        return; // the caller's folder is not the user's answer to withdraw
+    }
+    std::lock_guard lock(stateMutex_);
+    allowed_ = false;
+    limited_ = false;
+    assets_.clear();
+    companions_.clear();
+    settings_.setText(kAnswerKey, kDenied);
+}
+
 std::optional<FileFacts> FolderLibrary::factsOf(const std::string& relative,
                                                 const std::string& name, bool* unreadable) {
     const fs::path base = root();

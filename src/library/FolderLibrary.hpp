@@ -68,6 +68,11 @@ public:
     // Shows the access prompt again whatever was answered before (the
     // banner's "Open Settings"); returns the new status.
     LibraryAuthorization reconsiderAccess();
+    // The user's answer for the root: allowed, refused, or never asked.
+    std::optional<bool> answer() const;
+    // Withdraws the permission, as "Don't Allow" does (Settings' "Stop using
+    // it"); the root is kept so that the question offers it again.
+    void stopUsing();
 
     LibraryAuthorization authorizationStatus() const override;
     LibraryAuthorization requestAuthorization() override;

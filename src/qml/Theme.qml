@@ -23,11 +23,32 @@ QtObject {
     readonly property color yellow: "#ffcc00"
     readonly property color blue: "#007aff"
 
-    readonly property color windowBackground: "#f6f7f8"
-    readonly property color sidebarBackground: "#eceff1"
-    readonly property color primaryText: "#1d1d1f"
-    readonly property color secondaryText: "#6e6e73"
-    readonly property color separator: "#d2d2d7"
+    // Light or dark follows the application palette, which the application
+    // sets from the desktop's colour scheme (or the platform theme gives).
+    readonly property SystemPalette systemPalette: SystemPalette { colorGroup: SystemPalette.Active }
+    readonly property bool dark: systemPalette.window.hslLightness < 0.5
+
+    readonly property color windowBackground: dark ? "#1e1f22" : "#f6f7f8"
+    readonly property color sidebarBackground: dark ? "#26282b" : "#eceff1"
+    readonly property color panelBackground: dark ? "#2c2e32" : "#ffffff"
+    readonly property color primaryText: dark ? "#ececef" : "#1d1d1f"
+    readonly property color secondaryText: dark ? "#a1a1a8" : "#6e6e73"
+    readonly property color separator: dark ? "#45474c" : "#d2d2d7"
+    // A faint wash over a row that the pointer is on, and under a count badge.
+    readonly property color hoverWash: dark ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(0, 0, 0, 0.05)
+    readonly property color badgeWash: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.08)
+    // The fill of a selected row: the brand colour dark enough that white
+    // text on it stays readable (contrast above 4.5:1).
+    readonly property color selection: "#00747c"
+    // Text on a brand-coloured fill (the selected row, a filled button).
+    readonly property color textOnBrand: "#ffffff"
+
+    // The ring around the control that keyboard focus is on.
+    readonly property color focusRing: dark ? "#4fd8e0" : "#00707a"
+    readonly property int focusRingWidth: 2
+
+    // Dialogs: padding around the title and the content.
+    readonly property int dialogPadding: 20
 
     // A category's colour by the name the model gives ("purple", "mint"…).
     function namedColor(name: string): color {

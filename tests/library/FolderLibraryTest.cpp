@@ -74,6 +74,27 @@ TEST_F(FolderLibraryTest, AWithdrawnQuestionChangesNothing) {
     EXPECT_EQ(access.asked().size(), 3u);
 }
 
+// Settings' "Stop using it": the permission goes, the folder is offered again.
+TEST_F(FolderLibraryTest, StopUsingWithdrawsThePermissionAndKeepsTheFolder) {
+    testing::writeJpeg(root / "a.jpg", 20, 20);
+    auto library = make();
+    EXPECT_EQ(library->answer(), std::nullopt);
+    access.allow();
+    ASSERT_EQ(library->requestAuthorization(), LibraryAuthorization::authorized);
+    EXPECT_EQ(library->answer(), true);
+    ASSERT_EQ(library->fetchAll().size(), 1u);
+
+    library->stopUsing();
+    EXPECT_EQ(library->answer(), false);
+    EXPECT_EQ(library->authorizationStatus(), LibraryAuthorization::denied);
+    EXPECT_TRUE(library->fetchAll().empty());
+    EXPECT_EQ(make()->authorizationStatus(), LibraryAuthorization::denied); // kept
+    EXPECT_EQ(make()->root(), root);
+
+    EXPECT_EQ(library->reconsiderAccess(), LibraryAuthorization::authorized);
+    EXPECT_EQ(access.asked(), (std::vector<fs::path>{root, root}));
+}
+
 TEST_F(FolderLibraryTest, AGrantedRootNeedsNoPromptAndStoresNothing) {
     testing::writeJpeg(dir / "given/a.jpg", 20, 20);
     auto o = options();

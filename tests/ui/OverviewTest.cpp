@@ -5,7 +5,9 @@
 #include "support/UiHarness.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -269,6 +271,45 @@ private slots:
         QTest::newRow("not asked")
             << int(LibraryAuthorization::notDetermined) << QStringList{} << "" << true;
     }
+    void missingFolderIsNamedAndTheButtonLeadsToSettings() {
+        QTemporaryDir home;
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const std::filesystem::path gone = home.filePath("Pictures").toStdString();
+        {
+            UiHarness ui({}, LibraryAuthorization::denied);
+            QVERIFY(ui.start());
+            ui.model().setLibraryFolder({.root = [&] { return gone; },
+                                         .answer = [] { return std::optional<bool>(true); },
+                                         .stopUsing = {}});
+            QTRY_COMPARE(ui.textsIn("access-banner"),
+                         (QStringList{"No access to your photos",
+                                      "The folder ~/Pictures is missing. Choose it again or "
+                                      "choose another.",
+                                      "Open Settings"}));
+            QVERIFY(ui.click("open-photo-settings"));
+            QTRY_VERIFY(ui.shows("library-section"));
+            QCOMPARE(ui.title(), "Settings");
+            QCOMPARE(ui.text("library-folder"), "~/Pictures (missing)");
+        }
+        qputenv("HOME", realHome);
+    }
+
+    // The note that access is needed goes once access is given, without a scan.
+    void allowingClearsTheNeedsAccessNote() {
+        UiHarness ui({}, LibraryAuthorization::notDetermined);
+        ui.library().setAuthorizationAnswer(LibraryAuthorization::denied);
+        QVERIFY(ui.start());
+        ui.model().startScan();
+        QTRY_COMPARE(ui.text("message"), AppModel::kNoAccessMessage);
+        ui.model().setReconsiderAccess([] { return LibraryAuthorization::authorized; });
+        ui.model().openPhotoSettings();
+        QTRY_COMPARE(ui.model().access(), AppModel::Full);
+        QVERIFY(ui.model().message().isEmpty());
+        QVERIFY(!ui.shows("message"));
+        QVERIFY(!ui.model().scanning()); // allowing is not scanning
+    }
+
     void accessBanner() {
         QFETCH(int, status);
         QFETCH(QStringList, texts);

@@ -1,11 +1,17 @@
 // The settings screen: pickers that regroup at once, forgetting the saved
 // scan, and the help section.
 #include "app/Support.hpp"
+#include "contacts/AddressBookAccess.hpp"
+#include "contacts/AddressBookDiscovery.hpp"
+#include "core/SettingsStore.hpp"
 #include "support/TestAssets.hpp"
 #include "support/UiHarness.hpp"
 
+#include <filesystem>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillaby;
@@ -25,6 +31,35 @@ bool choose(UiHarness& ui, const QString& picker, const QString& option) {
     box->setProperty("currentIndex", found);
     return QMetaObject::invokeMethod(box, "activated", Q_ARG(int, found));
 }
+
+// A photo folder the way the folder library keeps it: the folder, the
+// user's answer, and "Stop using it" refusing from then on.
+struct FolderState {
+    std::filesystem::path root;
+    std::optional<bool> answer;
+
+    void wire(UiHarness& ui) {
+        ui.model().setLibraryFolder({.root = [this] { return root; },
+                                     .answer = [this] { return answer; },
+                                     .stopUsing =
+                                         [this, &ui] {
+                                             answer = false;
+                                             ui.library().setAuthorizationStatus(
+                                                 LibraryAuthorization::denied);
+                                         }});
+        // "Change…" asks through the window's own access dialog.
+        ui.model().setReconsiderAccess([this, &ui] {
+            const auto got = ui.accessPrompt().askForAccess(root);
+            if (got.withdrawn)
+                return ui.library().authorizationStatus();
+            answer = got.allowed;
+            const auto status =
+                got.allowed ? LibraryAuthorization::authorized : LibraryAuthorization::denied;
+            ui.library().setAuthorizationStatus(status);
+            return status;
+        });
+    }
+};
 
 bool scanAndWait(UiHarness& ui) {
     ui.model().startScan();
@@ -275,6 +310,67 @@ private slots:
         QVERIFY(ui.click("sidebar-settings"));
         QTRY_VERIFY(ui.shows("forget-scan"));
         QVERIFY(ui.item("forget-scan")->isEnabled());
+    }
+
+    void photoLibrarySectionShowsChangesAndWithdrawsTheFolder() {
+        QTemporaryDir home;
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        QVERIFY(QDir(home.path()).mkdir("Pictures"));
+        FolderState folder{std::filesystem::path(home.filePath("Pictures").toStdString()), true};
+        {
+            UiHarness ui;
+            QVERIFY(ui.start());
+            folder.wire(ui);
+            QVERIFY(ui.click("sidebar-settings"));
+            QTRY_VERIFY(ui.shows("library-section"));
+            QCOMPARE(ui.text("library-folder"), "~/Pictures"); // the home folder as ~
+            QVERIFY(ui.item("library-stop")->isEnabled());
+
+            QVERIFY(ui.click("library-stop"));
+            QTRY_COMPARE(ui.text("library-folder"), "Not allowed");
+            QCOMPARE(ui.model().access(), AppModel::Denied);
+            QVERIFY(!ui.item("library-stop")->isEnabled());
+
+            // "Change…" is the folder question; allowing brings the folder back.
+            QVERIFY(ui.click("library-change"));
+            QTRY_VERIFY(ui.find("access-dialog"));
+            QVERIFY(ui.waitForDialogButtons("access-dialog"));
+            QVERIFY(ui.click("access-allow"));
+            QTRY_COMPARE(ui.text("library-folder"), "~/Pictures");
+            QCOMPARE(ui.model().access(), AppModel::Full);
+        }
+        qputenv("HOME", realHome);
+    }
+
+    void addressBookSectionShowsAndChangesTheBook() {
+        QTemporaryDir dir;
+        const QString vcf = dir.filePath("family.vcf");
+        QFile file(vcf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:;Ann;;;\r\nEND:VCARD\r\n");
+        file.close();
+        auto settings = newInMemorySettingsStore();
+        UiHarness ui;
+        ui.setAddressBookAccess(newAddressBookAccess(
+            *settings, ui.addressBookChooser(),
+            AddressBookDiscovery::Places{dir.path().toStdString(), dir.path().toStdString()}));
+        QVERIFY(ui.start());
+        QVERIFY(ui.click("sidebar-settings"));
+        QTRY_VERIFY(ui.shows("address-book-section"));
+        QCOMPARE(ui.text("address-book-chosen"), "Not allowed");
+        QVERIFY(!ui.shows("address-book-where"));
+
+        // "Change…" offers the choice; the chosen file is then shown.
+        QVERIFY(ui.click("address-book-change"));
+        QTRY_VERIFY(ui.find("address-book-dialog"));
+        ui.addressBookChooser().chooseLocation(QUrl::fromLocalFile(vcf));
+        QTRY_VERIFY(ui.item("address-book-allow") && ui.item("address-book-allow")->isEnabled());
+        QVERIFY(ui.waitForDialogButtons("address-book-dialog"));
+        QVERIFY(ui.click("address-book-allow"));
+        QTRY_COMPARE(ui.text("address-book-chosen"), "family.vcf");
+        QCOMPARE(ui.text("address-book-where"), vcf);
+        QCOMPARE(ui.contacts().access(), ContactsModel::Granted);
     }
 
     void helpSectionShowsAddressAndVersion() {

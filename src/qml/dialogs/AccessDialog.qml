@@ -9,16 +9,14 @@ import Quillaby.Ui
 
 // Asks whether Quillaby may read a photo folder; shown while the prompt has
 // a question. Closing it counts as "Don't Allow".
-Dialog {
+ThemedDialog {
     id: dialog
 
     required property QmlAccessPrompt prompt
 
     objectName: "access-dialog"
     title: "Allow Quillaby to see your photos?"
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
     width: Math.min(480, (parent ? parent.width : 480) - 40)
     // Follows the prompt: open while it has a question, closed otherwise.
     function follow() {
@@ -51,25 +49,24 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
-        Button {
+    footer: DialogButtons {
+        BorderedButton {
             objectName: "access-choose-folder"
             text: "Choose another folder\u2026"
             Accessible.name: "Choose another folder"
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: chooser.open()
         }
-        Button {
+        BorderedButton {
             objectName: "access-deny"
             text: "Don't Allow"
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        ProminentButton {
             objectName: "access-allow"
             text: "Allow"
             Accessible.name: text
-            highlighted: true
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.prompt.allow()
         }

@@ -11,16 +11,14 @@ import Quillaby.Ui
 // question. The books found in khard's and vdirsyncer's settings are offered;
 // the user may pick another folder of vCards or a vCard file. Closing it
 // counts as "Don't Allow".
-Dialog {
+ThemedDialog {
     id: dialog
 
     required property QmlAddressBookChooser chooser
 
     objectName: "address-book-dialog"
     title: "Allow Quillaby to read your contacts?"
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
     width: Math.min(560, (parent ? parent.width : 560) - 40)
     // Follows the chooser: open while it has a question, closed otherwise.
     function follow() {
@@ -120,32 +118,31 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
-        Button {
+    footer: DialogButtons {
+        BorderedButton {
             objectName: "address-book-choose-folder"
             text: "Choose another folder\u2026"
             Accessible.name: "Choose another folder"
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: folderPicker.open()
         }
-        Button {
+        BorderedButton {
             objectName: "address-book-choose-file"
             text: "Choose a file\u2026"
             Accessible.name: "Choose a file"
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: filePicker.open()
         }
-        Button {
+        BorderedButton {
             objectName: "address-book-deny"
             text: "Don't Allow"
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        ProminentButton {
             objectName: "address-book-allow"
             text: "Allow"
             Accessible.name: text
-            highlighted: true
             enabled: dialog.chooser.selected >= 0
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.chooser.allow(dialog.chooser.selected)

@@ -11,15 +11,13 @@ import Quillaby.Ui
 // request. The platform folder dialog picks one folder at a time, so this
 // sheet gathers the picks, shows the request's message above them and
 // confirms with the request's own prompt. Closing it cancels.
-Dialog {
+ThemedDialog {
     id: dialog
 
     required property QmlFolderChooser chooser
 
     objectName: "folder-chooser"
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
     width: Math.min(520, (parent ? parent.width : 520) - 40)
     // Follows the chooser: open while it has a request, closed otherwise.
     function follow() {
@@ -79,10 +77,9 @@ Dialog {
                     color: Theme.brand
                     Layout.fillWidth: true
                 }
-                Button {
+                BorderedButton {
                     objectName: "folder-chooser-remove-" + row.index
                     text: "Remove"
-                    flat: true
                     Accessible.name: "Remove " + row.modelData
                     onClicked: row.ListView.view.remove(row.index)
                 }
@@ -90,8 +87,8 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
-        Button {
+    footer: DialogButtons {
+        BorderedButton {
             objectName: "folder-chooser-add"
             text: dialog.chooser.multiple ? "Add Folder\u2026" : "Choose Folder\u2026"
             Accessible.name: dialog.chooser.multiple ? "Add Folder" : "Choose Folder"
@@ -102,17 +99,16 @@ Dialog {
                 picker.open()
             }
         }
-        Button {
+        BorderedButton {
             objectName: "folder-chooser-cancel"
             text: "Cancel"
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        ProminentButton {
             objectName: "folder-chooser-confirm"
             text: dialog.chooser.prompt
             Accessible.name: text
-            highlighted: true
             enabled: dialog.chooser.folders.length > 0
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.chooser.accept()

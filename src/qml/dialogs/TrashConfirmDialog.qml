@@ -7,16 +7,14 @@ import Quillaby.Ui
 
 // Asks before items are moved to the Trash; shown while the prompt has a
 // question. Closing it counts as "Cancel".
-Dialog {
+ThemedDialog {
     id: dialog
 
     required property QmlConfirmPrompt prompt
 
     objectName: "trash-confirm"
     title: prompt.text
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 40)
     // Follows the prompt: open while it has a question, closed otherwise.
     function follow() {
@@ -37,18 +35,18 @@ Dialog {
         text: "You can get them back from the Trash."
     }
 
-    footer: DialogButtonBox {
-        Button {
+    footer: DialogButtons {
+        BorderedButton {
             objectName: "trash-cancel"
             text: "Cancel"
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        ProminentButton {
             objectName: "trash-confirm-move"
             text: "Move to Trash"
             Accessible.name: text
-            palette.buttonText: Theme.deleteRed
+            tint: Theme.deleteRed
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.prompt.confirm()
         }

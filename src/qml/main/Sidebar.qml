@@ -17,6 +17,30 @@ Rectangle {
     color: Theme.sidebarBackground
     objectName: "sidebar"
 
+    // Up and Down from a focused row select the row above or below and move
+    // the focus there, as in a list.
+    function step(from: Item, delta: int) {
+        const rows = []
+        const collect = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.key !== undefined && child.step !== undefined)
+                    rows.push(child)
+                else
+                    collect(child)
+            }
+        }
+        collect(list)
+        const at = rows.indexOf(from)
+        const next = rows[at + delta]
+        if (at < 0 || !next)
+            return
+        // Focus first, so that the row left behind is no longer focused
+        // when it leaves the Tab order.
+        next.forceActiveFocus(Qt.TabFocusReason)
+        sidebar.navigation.select(next.key)
+    }
+
     component SectionHeader: Text {
         font.pixelSize: Theme.caption.size
         font.weight: Font.DemiBold
@@ -38,23 +62,28 @@ Rectangle {
             contentWidth: availableWidth
 
             ColumnLayout {
+                id: list
                 width: parent.width
                 spacing: 2
 
                 SectionHeader { text: "Photo library" }
                 SidebarRow {
+                    id: overviewRow
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
                     key: "overview"
+                    tabStop: current || sidebar.navigation.selectionKey === ""
                     title: "Overview"
                     symbol: "sparkles.rectangle.stack"
                     current: sidebar.navigation.selectionKey === key
                     onClicked: sidebar.navigation.select(key)
+                    onStep: delta => sidebar.step(overviewRow, delta)
                 }
                 Repeater {
                     model: sidebar.categories
                     SidebarRow {
+                        id: categoryRow
                         required property string raw
                         required property string colorName
                         required property int count
@@ -66,6 +95,7 @@ Rectangle {
                         badge: count
                         current: sidebar.navigation.selectionKey === key
                         onClicked: sidebar.navigation.select(key)
+                        onStep: delta => sidebar.step(categoryRow, delta)
                     }
                 }
 
@@ -77,6 +107,7 @@ Rectangle {
                         { key: "settings", title: "Settings", symbol: "gearshape.fill", colour: "brand" }
                     ]
                     SidebarRow {
+                        id: moreRow
                         required property var modelData
                         Layout.fillWidth: true
                         Layout.leftMargin: 8
@@ -87,6 +118,7 @@ Rectangle {
                         symbolColor: Theme.namedColor(modelData.colour)
                         current: sidebar.navigation.selectionKey === key
                         onClicked: sidebar.navigation.select(key)
+                        onStep: delta => sidebar.step(moreRow, delta)
                     }
                 }
                 Item { implicitHeight: 8 }
@@ -107,7 +139,7 @@ Rectangle {
                 color: Theme.brand
             }
             background: Item {}
-            onClicked: Support.requestFeature()
+            onClicked: ApplicationWindow.window.requestFeature()
         }
     }
 }

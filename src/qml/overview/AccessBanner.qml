@@ -3,12 +3,14 @@
 // ("Cannot instantiate bound component outside its creation context").
 
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Quillaby.App
 import Quillaby.Ui
 
 // Explains missing or partial access to the photo library; takes no room
-// when access is full or not asked yet.
+// when access is full or not asked yet. Its button leads to Settings, where
+// the photo folder is shown and changed.
 Loader {
     id: banner
 
@@ -31,14 +33,17 @@ Loader {
                 Layout.fillWidth: true
             }
             StyledText {
-                text: "To scan, allow Quillaby to see your photos in Settings. You can still find duplicate contacts and duplicate files in folders."
+                objectName: "access-banner-text"
+                text: banner.appModel.libraryFolderMissing
+                      ? "The folder " + banner.appModel.libraryFolder + " is missing. Choose it again or choose another."
+                      : "To scan, allow Quillaby to see your photos in Settings. You can still find duplicate contacts and duplicate files in folders."
                 Layout.fillWidth: true
             }
             ProminentButton {
                 objectName: "open-photo-settings"
                 text: "Open Settings"
                 tint: Theme.orange
-                onClicked: banner.appModel.openPhotoSettings()
+                onClicked: banner.ApplicationWindow.window.openSettings()
             }
         }
     }
@@ -62,7 +67,7 @@ Loader {
                     objectName: "allow-all-photos"
                     text: "Allow all photos"
                     tint: Theme.orange
-                    onClicked: banner.appModel.openPhotoSettings()
+                    onClicked: banner.ApplicationWindow.window.openSettings()
                 }
             }
         }

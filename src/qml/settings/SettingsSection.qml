@@ -23,7 +23,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     Rectangle {
-        color: "white"
+        color: Theme.panelBackground
         radius: 10
         border.width: 1
         border.color: Theme.separator

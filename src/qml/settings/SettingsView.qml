@@ -12,6 +12,12 @@ ScrollView {
 
     required property AppModel appModel
     required property CategoryListModel categories
+    // The window's contacts model (the screen is given only the photo model).
+    readonly property ContactsModel contactsModel: ApplicationWindow.window
+                                                   ? ApplicationWindow.window.contactsModel : null
+    readonly property bool addressBookChosen: contactsModel !== null
+                                              && contactsModel.access === ContactsModel.Granted
+                                              && contactsModel.addressBookName.length > 0
 
     objectName: "settings"
     contentWidth: availableWidth
@@ -58,6 +64,75 @@ ScrollView {
             anchors.horizontalCenter: parent.horizontalCenter
             y: Theme.margin
             spacing: 22
+
+            SettingsSection {
+                objectName: "library-section"
+                header: "Photo library"
+                footer: "Quillaby reads the photos and videos in this folder and the folders inside it, and nothing else."
+                Layout.fillWidth: true
+
+                SymbolLabel {
+                    objectName: "library-folder"
+                    symbol: view.appModel.libraryFolderMissing ? "photo.badge.exclamationmark" : "folder"
+                    text: !view.appModel.libraryAllowed || view.appModel.libraryFolder.length === 0
+                          ? "Not allowed"
+                          : view.appModel.libraryFolderMissing
+                            ? view.appModel.libraryFolder + " (missing)"
+                            : view.appModel.libraryFolder
+                    color: view.appModel.libraryAllowed && !view.appModel.libraryFolderMissing
+                           ? Theme.primaryText : Theme.secondaryText
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    spacing: 8
+                    BorderedButton {
+                        objectName: "library-change"
+                        text: "Change\u2026"
+                        Accessible.name: "Change the photo folder"
+                        enabled: view.appModel.canScan
+                        onClicked: view.appModel.openPhotoSettings()
+                    }
+                    BorderedButton {
+                        objectName: "library-stop"
+                        text: "Stop using it"
+                        Accessible.name: "Stop using the photo folder"
+                        tint: Theme.deleteRed
+                        enabled: view.appModel.libraryAllowed && view.appModel.canScan
+                        onClicked: view.appModel.stopUsingLibrary()
+                    }
+                }
+            }
+
+            SettingsSection {
+                objectName: "address-book-section"
+                header: "Address book"
+                footer: "Quillaby reads only this address book, and changes it only when you merge contacts."
+                Layout.fillWidth: true
+
+                SymbolLabel {
+                    objectName: "address-book-chosen"
+                    symbol: "person.2.fill"
+                    text: view.addressBookChosen ? view.contactsModel.addressBookName : "Not allowed"
+                    color: view.addressBookChosen ? Theme.primaryText : Theme.secondaryText
+                    Layout.fillWidth: true
+                }
+                StyledText {
+                    objectName: "address-book-where"
+                    visible: view.addressBookChosen
+                    text: view.contactsModel ? view.contactsModel.addressBookPath : ""
+                    textStyle: Theme.footnote
+                    color: Theme.secondaryText
+                    wrapMode: Text.WrapAnywhere
+                    Layout.fillWidth: true
+                }
+                BorderedButton {
+                    objectName: "address-book-change"
+                    text: "Change\u2026"
+                    Accessible.name: "Change the address book"
+                    enabled: view.contactsModel !== null && !view.contactsModel.loading
+                    onClicked: view.contactsModel.openSettings()
+                }
+            }
 
             SettingsSection {
                 header: "What counts"
@@ -111,7 +186,7 @@ ScrollView {
                 BorderedButton {
                     objectName: "request-feature"
                     text: "Request a feature"
-                    onClicked: Support.requestFeature()
+                    onClicked: ApplicationWindow.window.requestFeature()
                 }
                 RowLayout {
                     spacing: 0
@@ -146,30 +221,28 @@ ScrollView {
         }
     }
 
-    Dialog {
+    ThemedDialog {
         id: forgetDialog
         objectName: "forget-confirm"
         title: "Forget the saved scan?"
-        modal: true
-        anchors.centerIn: Overlay.overlay
+        closePolicy: Popup.CloseOnEscape
         width: Math.min(420, view.width - 40)
 
         StyledText {
             width: parent.width
             text: "The next scan checks every photo again. Your photos are not touched."
         }
-        footer: DialogButtonBox {
-            Button {
+        footer: DialogButtons {
+            BorderedButton {
                 objectName: "forget-confirm-cancel"
                 text: "Cancel"
-                Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            ProminentButton {
                 objectName: "forget-confirm-forget"
                 text: "Forget"
                 Accessible.name: "Forget the saved scan"
-                palette.buttonText: Theme.deleteRed
+                tint: Theme.deleteRed
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     view.appModel.forgetResults()
