@@ -131,7 +131,10 @@ QtObject {
         "video.fill": "\uF567",                          // video
         "arrow.up.left.and.arrow.down.right": "\uF616",  // arrow-expand
         "eye": "\uF208",                                 // eye
-        "hand.draw": "\uF2C7"                            // hand-pointing-right
+        "hand.draw": "\uF2C7",                           // hand-pointing-right
+        "arrow.left": "\uF04D",                          // arrow-left
+        "arrow.right": "\uF054",                         // arrow-right
+        "arrow.uturn.backward": "\uF54C"                 // undo
     })
 
     function glyph(name: string): string {
