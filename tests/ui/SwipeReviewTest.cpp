@@ -154,6 +154,28 @@ private slots:
         QTRY_VERIFY(!sheet.popup->property("visible").toBool());
         QCOMPARE(sheet.ui.model().selectedCount(kCategory), 1);
     }
+
+    // The review screen's "Swipe review" opens the sheet over the same selection,
+    // and what it decides shows in the grid's count at once.
+    void reviewScreenOpensTheSheet() {
+        UiHarness ui{clutteredLibrary(2)};
+        QVERIFY(ui.start());
+        ui.model().startScan();
+        QVERIFY(QTest::qWaitFor([&] { return !ui.model().scanning() && ui.model().hasResults(); },
+                                30000));
+        QVERIFY(ui.click("sidebar-" + kCategory));
+        QTRY_VERIFY(ui.shows("review"));
+        QVERIFY(!ui.shows("swipe-sheet"));
+        const int before = ui.model().selectedCount(kCategory);
+        QVERIFY(ui.click("swipe-review"));
+        QTRY_VERIFY(ui.shows("swipe-sheet"));
+        QTRY_VERIFY(ui.item("swipe-sheet")->isVisible() || ui.shows("swipe-card"));
+        QVERIFY(ui.click("swipe-keep")); // the first card is a group's kept copy
+        QVERIFY(ui.click("swipe-keep")); // the second was marked by the suggestion
+        QCOMPARE(ui.model().selectedCount(kCategory), before - 1);
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
+        QTRY_COMPARE(ui.text("review-count").split(' ').first().toInt(), before - 1);
+    }
 };
 
 QTEST_MAIN(SwipeReviewTest)

@@ -82,6 +82,7 @@ Item {
     Component {
         id: reviewScreen
         ReviewView {
+            id: reviewView
             review: ReviewModel {
                 appModel: root.appModel
                 category: nav.category
@@ -91,6 +92,14 @@ Item {
             message: root.appModel.message
             busy: root.appModel.scanning || root.appModel.deleting
             onDeleteRequested: ids => root.appModel.deleteItems(ids)
+            onSwipeRequested: swipeSheet.open()
+
+            SwipeReviewView {
+                id: swipeSheet
+                appModel: root.appModel
+                category: nav.category
+                tint: reviewView.tint
+            }
         }
     }
     Component {

@@ -22,7 +22,7 @@ Popup {
     readonly property real decideDistance: 100
     readonly property real startDistance: 10
 
-    objectName: "swipe-review"
+    objectName: "swipe-sheet"
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
