@@ -6,9 +6,9 @@
 #include "contacts/ContactsService.hpp"
 
 #include <algorithm>
+#include <QDir>
 #include <QMetaObject>
 #include <QPointer>
-#include <QVariantMap>
 
 namespace quillaby {
 
@@ -30,45 +30,20 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QStringList lines(const ContactRecord& r) {
-    QStringList out;
-    for (const auto* list : {&r.phones, &r.emails}) {
-        for (const auto& v : *list) {
-            out << (v.label.empty() ? qs(v.value)
-                                    : qs(v.label) + QStringLiteral(": ") + qs(v.value));
-        }
+// The path as the screen shows it: the home folder written "~".
+QString shortPath(const std::filesystem::path& path) {
+    const QString text = pathText(path);
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == QStringLiteral("/")) {
+        return text;
     }
-    return out;
-}
-
-QVariantMap viewOf(const ContactGroup& g) {
-    QVariantList members;
-    for (const auto& m : g.members) {
-        members << QVariantMap{
-            {"id", qs(m.id)}, {"fullName", qs(m.fullName())}, {"lines", lines(m)}};
+    if (text == home) {
+        return QStringLiteral("~");
     }
-    QStringList reasons;
-    for (const auto& r : g.reasons) {
-        reasons << qs(r);
+    if (text.startsWith(home + QLatin1Char('/'))) {
+        return QStringLiteral("~") + text.mid(home.size());
     }
-    QVariantMap merged;
-    if (const auto plan = ContactMerger::plan(g.members)) {
-        QStringList values;
-        for (const auto* list : {&plan->merged.phones, &plan->merged.emails}) {
-            for (const auto& v : *list) {
-                values << qs(v.value);
-            }
-        }
-        merged = {{"id", qs(plan->merged.id)},
-                  {"fullName", qs(plan->merged.fullName())},
-                  {"values", values}};
-    }
-    return {{"id", qs(g.id())},
-            {"reasons", reasons},
-            {"namesDiffer", g.namesDiffer()},
-            {"size", static_cast<int>(g.members.size())},
-            {"members", members},
-            {"merged", merged}};
+    return text;
 }
 
 } // namespace
@@ -127,7 +102,7 @@ void ContactsModel::runFind(std::function<void()> done) {
                                            return;
                                        }
                                        self->setAccess(fromService(a));
-                                       self->readBook(std::move(done));
+                                                                      self->readBook(std::move(done));
                                    });
 }
 
@@ -249,11 +224,19 @@ void ContactsModel::openSettings() {
     }
     busy_ = true;
     QPointer<ContactsModel> self(this);
-    ContactsService::requestAccess(book_, [self](ContactsService::Access a) {
+    const QString before = bookPath_;
+    ContactsService::requestAccess(book_, [self, before](ContactsService::Access a) {
         if (!self) {
             return;
         }
         self->setAccess(fromService(a));
+        if (self->bookPath_ != before && !self->bookPath_.isEmpty()) {
+            // The groups named contacts of the old book: merging them here
+            // would touch the wrong file.
+            self->setGroups({});
+            self->setSearched(false);
+            self->setMessage({});
+        }
         self->busy_ = false;
     });
 }
@@ -293,10 +276,7 @@ void ContactsModel::setGroups(std::vector<ContactGroup> groups) {
         return;
     }
     groups_ = std::move(groups);
-    view_.clear();
-    for (const auto& g : groups_) {
-        view_ << viewOf(g);
-    }
+    groupList_.setGroups(groups_);
     emit groupsChanged();
 }
 

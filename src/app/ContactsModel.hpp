@@ -9,6 +9,7 @@
 // destroying the model waits for the operation in flight.
 #pragma once
 
+#include "app/contacts/ContactGroupListModel.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "contacts/ContactGroup.hpp"
 
@@ -19,7 +20,6 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
-#include <QVariantList>
 #include <vector>
 
 namespace quillaby {
@@ -29,9 +29,10 @@ class ContactsModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The application creates the contacts model")
     Q_PROPERTY(Access access READ access NOTIFY accessChanged)
-    // One map per group: id, reasons, namesDiffer, size, members (id,
-    // fullName, lines) and merged (id, fullName, values), the merge preview.
-    Q_PROPERTY(QVariantList groups READ groupsForView NOTIFY groupsChanged)
+    // The groups of the last successful search, one row each, for the
+    // screen's list; the model lives as long as this object.
+    Q_PROPERTY(QAbstractItemModel* groupList READ groupList CONSTANT)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY groupsChanged)
     // Groups whose names do not differ: what "Merge all" merges.
     Q_PROPERTY(int sameNameCount READ sameNameCount NOTIFY groupsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -54,7 +55,8 @@ public:
 
     Access access() const { return access_; }
     const std::vector<ContactGroup>& groups() const { return groups_; }
-    QVariantList groupsForView() const { return view_; }
+    QAbstractItemModel* groupList() { return &groupList_; }
+    int groupCount() const { return static_cast<int>(groups_.size()); }
     int sameNameCount() const;
     QString addressBookName() const { return bookName_; }
     QString addressBookPath() const { return bookPath_; }
@@ -83,7 +85,10 @@ public:
     // Reads the permission again without asking (the application became
     // active).
     Q_INVOKABLE void refreshAccess();
-    // Offers the choice of an address book again; the answer becomes `access`.
+    // Offers the choice of an address book again; the answer becomes
+    // `access`. When another book is chosen, the groups of the old one are
+    // dropped and the screen is back to before its first search. Nothing
+    // happens while an operation runs.
     Q_INVOKABLE void openSettings();
 
     // "Merged. 2 duplicate contacts were combined…" or "1 group could not…".
@@ -118,7 +123,7 @@ private:
     QString bookName_;
     QString bookPath_;
     std::vector<ContactGroup> groups_;
-    QVariantList view_;
+    ContactGroupListModel groupList_;
     bool loading_ = false;
     bool searched_ = false;
     QString message_;

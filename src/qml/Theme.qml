@@ -107,6 +107,9 @@ QtObject {
         "square.stack.3d.forward.dottedline": "\uF5DE",  // burst-mode
         "livephoto": "\uF2F7",                           // image-filter-tilt-shift
         "person.2.fill": "\uF00E",                       // account-multiple
+        "person.2.badge.gearshape": "\uF016",            // account-search
+        "checkmark.seal.fill": "\uF565",                 // verified
+        "exclamationmark.triangle.fill": "\uF026",       // alert
         "folder.fill": "\uF24B",                         // folder
         "gearshape.fill": "\uF493",                      // settings
         "envelope": "\uF1F0",                            // email-outline

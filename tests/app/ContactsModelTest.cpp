@@ -3,6 +3,7 @@
 #include "contacts/VCardCodec.hpp"
 
 #include <atomic>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 #include <thread>
@@ -174,19 +175,26 @@ private slots:
                  (std::vector<std::string>{"Same name", "Same phone number"}));
         QCOMPARE(model.sameNameCount(), 2);
 
-        // What the screen reads of a group.
-        const QVariantMap first = model.groupsForView().at(0).toMap();
-        QCOMPARE(first["id"].toString(), QString("a.vcf|b.vcf"));
-        QCOMPARE(first["size"].toInt(), 2);
-        QCOMPARE(first["namesDiffer"].toBool(), false);
-        const QVariantMap member = first["members"].toList().at(0).toMap();
+        // What the screen reads of a group: one row each, previews included.
+        QAbstractItemModel* list = model.groupList();
+        QAbstractItemModelTester tester(list,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(list->rowCount(), 3);
+        const auto role = [&](int row, const char* name) {
+            return list->data(list->index(row, 0), list->roleNames().key(name));
+        };
+        QCOMPARE(role(0, "groupId").toString(), QString("a.vcf|b.vcf"));
+        QCOMPARE(role(0, "reasons").toString(), QString("Same name \u00B7 Same phone number"));
+        QCOMPARE(role(0, "memberCount").toInt(), 2);
+        QCOMPARE(role(0, "namesDiffer").toBool(), false);
+        const QVariantMap member = role(0, "members").toList().at(0).toMap();
         QCOMPARE(member["fullName"].toString(), QString("Clara Mendes"));
         QCOMPARE(member["lines"].toStringList(), QStringList{"mobile: +1 212 555 0147"});
-        const QVariantMap merged = first["merged"].toMap();
-        QCOMPARE(merged["id"].toString(), QString("b.vcf"));
-        QCOMPARE(merged["fullName"].toString(), QString("Mendes Clara"));
-        QCOMPARE(merged["values"].toStringList(), (QStringList{"(212) 555-0147", "212 555 0199"}));
-        QCOMPARE(model.groupsForView().at(1).toMap()["namesDiffer"].toBool(), true);
+        QCOMPARE(role(0, "mergedName").toString(), QString("Mendes Clara"));
+        QCOMPARE(role(0, "mergedValues").toString(), QString("(212) 555-0147 \u00B7 212 555 0199"));
+        QCOMPARE(role(1, "namesDiffer").toBool(), true);
+        QCOMPARE(role(2, "members").toList().at(1).toMap()["lines"].toStringList(),
+                 QStringList{"ANN@lee.org "});
 
         // The same result again changes nothing observable but loading.
         find(model);

@@ -52,7 +52,7 @@ Item {
                 switch (nav.screen) {
                 case Navigation.Placeholder: return placeholder
                 case Navigation.Review: return reviewScreen
-                case Navigation.Contacts: return titleOnly
+                case Navigation.Contacts: return contacts
                 case Navigation.Folders: return titleOnly
                 case Navigation.Settings: return settings
                 }
@@ -100,6 +100,12 @@ Item {
                 category: nav.category
                 tint: reviewView.tint
             }
+        }
+    }
+    Component {
+        id: contacts
+        ContactsView {
+            contactsModel: root.contactsModel
         }
     }
     Component {

@@ -188,8 +188,11 @@ bool UiHarness::click(const QString& objectName) {
         if (!content)
             continue;
         const QPointF inContent = target->mapToItem(content, QPointF(0, target->height() / 2));
-        const double maxY = std::max(0.0, p->property("contentHeight").toDouble() - p->height());
-        p->setProperty("contentY", std::clamp(inContent.y() - p->height() / 2, 0.0, maxY));
+        // A list's header sits above 0: its content starts at originY.
+        const double minY = p->property("originY").toDouble();
+        const double maxY =
+            minY + std::max(0.0, p->property("contentHeight").toDouble() - p->height());
+        p->setProperty("contentY", std::clamp(inContent.y() - p->height() / 2, minY, maxY));
     }
     // A popup's buttons are laid out a frame after it opens: wait until the
     // target has a size and stays put.

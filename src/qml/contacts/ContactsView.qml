@@ -1,0 +1,248 @@
+// HACK: no "pragma ComponentBehavior: Bound" here, as in MainRoot.qml: the
+// screen is made by the window's Loader, and Qt 6.4 then refuses to create
+// the list's bound header and delegates ("Component is not ready").
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillaby.App
+import Quillaby.Ui
+
+// The duplicate-contacts screen: what it does, which address book it reads,
+// the search, and one card per group found with a preview of its merge.
+// Nothing is merged without a confirmation. The groups are a virtualised
+// list: only the cards in view (and a little around them) exist.
+Item {
+    id: view
+
+    required property ContactsModel contactsModel
+
+    // Which confirmation is open: "Merge all", or one group's.
+    property bool confirmAll: false
+    property string confirmOneId
+    property bool confirmOneNamesDiffer
+
+    readonly property bool granted: contactsModel.access === ContactsModel.Granted
+    readonly property bool denied: contactsModel.access === ContactsModel.Denied
+    readonly property int groupCount: contactsModel.groupCount
+    readonly property int sameNameCount: contactsModel.sameNameCount
+    readonly property string skippedNote: {
+        const d = groupCount - sameNameCount
+        if (d === 0)
+            return ""
+        if (d === 1)
+            return " 1 group has different names and must be merged on its own."
+        return " " + d + " groups have different names and must be merged one by one."
+    }
+    // The groups of a book that can no longer be read are not offered.
+    readonly property bool showResults: contactsModel.searched && granted
+    readonly property int columnWidth: Math.min(820, width - 2 * Theme.margin)
+
+    objectName: "contacts"
+
+    function openConfirmOne(groupId: string, namesDiffer: bool) {
+        confirmOneId = groupId
+        confirmOneNamesDiffer = namesDiffer
+        confirmOneDialog.open()
+    }
+
+    ListView {
+        id: list
+        objectName: "contact-groups"
+        anchors.fill: parent
+        model: view.showResults ? view.contactsModel.groupList : null
+        spacing: 14
+        // Cards are built a screen ahead so that scrolling finds them ready.
+        cacheBuffer: 1200
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        activeFocusOnTab: false
+        Accessible.role: Accessible.List
+        Accessible.name: "Groups of duplicate contacts"
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOn
+        }
+
+        header: ColumnLayout {
+            width: view.columnWidth
+            x: (ListView.view.width - width) / 2
+            spacing: 14
+
+            Item { implicitHeight: Theme.margin - 14 }
+
+            Card {
+                objectName: "contacts-header"
+                tint: Theme.blue
+                Layout.fillWidth: true
+
+                StyledText {
+                    objectName: "screen-title"
+                    text: "Duplicate contacts"
+                    textStyle: Theme.title2
+                    bold: true
+                    Layout.fillWidth: true
+                }
+                StyledText {
+                    text: "People saved more than once, found by the same name, phone number or e-mail. Merging keeps one contact with every number, e-mail, address and web address of the others."
+                    Layout.fillWidth: true
+                }
+
+                StyledText {
+                    objectName: "contacts-denied"
+                    visible: view.denied
+                    text: "Quillaby has no access to your contacts. Allow it in Settings to look for duplicates."
+                    color: Theme.orange
+                    Layout.fillWidth: true
+                }
+                ProminentButton {
+                    id: openSettings
+                    objectName: "open-contacts-settings"
+                    visible: view.denied
+                    text: "Open Settings"
+                    tint: Theme.orange
+                    onClicked: view.contactsModel.openSettings()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { control: openSettings }
+                }
+
+                RowLayout {
+                    visible: !view.denied
+                    spacing: 12
+                    Layout.fillWidth: true
+
+                    ProminentButton {
+                        id: find
+                        objectName: "find-contacts"
+                        symbol: "person.2.badge.gearshape"
+                        text: view.contactsModel.searched ? "Look again" : "Find duplicate contacts"
+                        tint: Theme.blue
+                        enabled: !view.contactsModel.loading
+                        onClicked: view.contactsModel.find()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        FocusRing { control: find }
+                    }
+                    BusyIndicator {
+                        objectName: "contacts-progress"
+                        visible: view.contactsModel.loading
+                        running: visible
+                        implicitWidth: 26
+                        implicitHeight: 26
+                        Accessible.name: "Working"
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+
+                RowLayout {
+                    objectName: "address-book-row"
+                    visible: view.granted && view.contactsModel.addressBookPath.length > 0
+                    spacing: 10
+                    Layout.fillWidth: true
+
+                    StyledText {
+                        objectName: "address-book-path"
+                        text: "Reads " + view.contactsModel.addressBookPath
+                        textStyle: Theme.footnote
+                        color: Theme.secondaryText
+                        wrapMode: Text.WrapAnywhere
+                        Layout.fillWidth: true
+                    }
+                    BorderedButton {
+                        id: change
+                        objectName: "change-address-book"
+                        text: "Change\u2026"
+                        tint: Theme.blue
+                        Accessible.name: "Change address book"
+                        enabled: !view.contactsModel.loading
+                        onClicked: view.contactsModel.openSettings()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        FocusRing { control: change }
+                    }
+                }
+
+                StyledText {
+                    objectName: "contacts-message"
+                    visible: text.length > 0
+                    text: view.contactsModel.message
+                    textStyle: Theme.footnote
+                    color: Theme.blue
+                    Layout.fillWidth: true
+                }
+            }
+
+            SymbolLabel {
+                objectName: "no-duplicates"
+                visible: view.showResults && view.groupCount === 0
+                symbol: "checkmark.seal.fill"
+                text: "No duplicate contacts found."
+                textStyle: Theme.headline
+                color: Theme.keepGreen
+                Layout.fillWidth: true
+            }
+
+            RowLayout {
+                visible: view.showResults && view.groupCount > 0
+                spacing: 12
+                Layout.fillWidth: true
+
+                StyledText {
+                    objectName: "contact-groups-count"
+                    text: view.groupCount + (view.groupCount === 1 ? " group found" : " groups found")
+                    textStyle: Theme.headline
+                    Layout.fillWidth: true
+                }
+                BorderedButton {
+                    id: mergeAll
+                    objectName: "merge-all"
+                    text: "Merge all"
+                    tint: Theme.blue
+                    enabled: !view.contactsModel.loading && view.sameNameCount > 0
+                    onClicked: {
+                        view.confirmAll = true
+                        confirmAllDialog.open()
+                    }
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { control: mergeAll }
+                }
+            }
+        }
+
+        delegate: ContactGroupCard {
+            width: view.columnWidth
+            x: (ListView.view.width - width) / 2
+            onMerge: view.openConfirmOne(groupId, namesDiffer)
+        }
+
+        footer: Item { height: Theme.margin }
+    }
+
+    MergeConfirmDialog {
+        id: confirmAllDialog
+        objectName: "merge-all-dialog"
+        title: "Merge " + view.sameNameCount + (view.sameNameCount === 1 ? " group?" : " groups?")
+        message: "In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are not copied." + view.skippedNote
+        actionText: "Merge all"
+        actionName: "confirm-merge-all"
+        parent: Overlay.overlay
+        onClosed: view.confirmAll = false
+        onConfirmed: view.contactsModel.mergeAll()
+    }
+
+    MergeConfirmDialog {
+        id: confirmOneDialog
+        objectName: "merge-group-dialog"
+        title: "Merge these contacts?"
+        message: "One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are not copied."
+                 + (view.confirmOneNamesDiffer ? " These contacts have different names: only one name is kept." : "")
+        actionText: "Merge"
+        actionName: "confirm-merge"
+        parent: Overlay.overlay
+        onClosed: view.confirmOneId = ""
+        onConfirmed: {
+            if (view.confirmOneId.length > 0)
+                view.contactsModel.mergeGroups([view.confirmOneId])
+        }
+    }
+}

@@ -1,0 +1,56 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Quillaby.Ui
+
+// Asks before contacts are merged: a title, what happens, Cancel and the
+// merge action. Escape or Cancel closes it and changes nothing.
+Dialog {
+    id: dialog
+
+    property string message
+    property string actionText
+    property string actionName
+    signal confirmed()
+
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(440, (parent ? parent.width : 440) - 40)
+    onOpened: action.forceActiveFocus(Qt.TabFocusReason)
+
+    StyledText {
+        objectName: dialog.objectName + "-message"
+        width: dialog.availableWidth
+        text: dialog.message
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            id: cancel
+            objectName: dialog.objectName + "-cancel"
+            text: "Cancel"
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            FocusRing { control: cancel }
+        }
+        Button {
+            id: action
+            objectName: dialog.actionName
+            text: dialog.actionText
+            Accessible.name: text
+            highlighted: true
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: {
+                dialog.confirmed()
+                dialog.close()
+            }
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            FocusRing { control: action }
+        }
+    }
+}
