@@ -2,6 +2,7 @@
 // access and a real vdir in a temporary home: choosing the book, finding,
 // reading the cards, merging one and all through their confirmations, the
 // refused state, and looking again after the book changed outside.
+#include "library/TrashCan.hpp"
 #include "support/UiHarness.hpp"
 
 #include <filesystem>
@@ -21,15 +22,16 @@ std::string vcard(const std::string& uid, const std::string& fn, const std::stri
            lines + "END:VCARD\r\n";
 }
 
-// A temporary home holding ~/contacts/personal, a vdir named in khard's
-// configuration: Clara Mendes twice (same name and number), Tom and Thomas
-// Ashby (same number, names differ), Ann Lee twice (same e-mail) and one
-// contact saved once.
+// A temporary home (with its own data folder, so its Trash) holding ~/contacts/personal, a vdir
+// named in khard's configuration: Clara Mendes twice (same name and number), Tom and Thomas Ashby
+// (same number, names differ), Ann Lee twice (same e-mail) and one contact saved once.
 struct Home {
     QTemporaryDir dir;
     std::filesystem::path root{dir.path().toStdString()};
     std::filesystem::path book = root / "contacts" / "personal";
     QByteArray oldHome = qgetenv("HOME");
+    QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    std::shared_ptr<TrashCan> trash;
 
     Home() {
         std::filesystem::create_directories(book);
@@ -46,12 +48,22 @@ struct Home {
                              "EMAIL:ann@lee.org\r\nTEL;TYPE=CELL:+1 415 555 0100\r\n"));
         write("g.vcf", vcard("g", "Solo Person", "Person;Solo;;;", "TEL:+1 646 555 0111\r\n"));
         std::filesystem::create_directories(root / ".config" / "khard");
+        std::filesystem::create_directories(root / ".local" / "share");
         std::ofstream(root / ".config" / "khard" / "khard.conf")
             << "[addressbooks]\n[[personal]]\npath = ~/contacts/personal\n";
-        // The screen writes the book's path with "~" for this home.
+        // The screen writes the book's path with "~" for this home, and a
+        // merge puts the cards it removes into this home's Trash.
         qputenv("HOME", dir.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / ".local" / "share").string()));
+        trash = newDesktopTrashCan();
     }
-    ~Home() { qputenv("HOME", oldHome); }
+    ~Home() {
+        qputenv("HOME", oldHome);
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+    }
 
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(book / name, std::ios::binary) << text;
@@ -63,6 +75,13 @@ struct Home {
         return s.str();
     }
     bool has(const std::string& name) const { return std::filesystem::exists(book / name); }
+    // Whether a card of the book is in the Trash, restorable (with its
+    // record of where it came from).
+    bool trashed(const std::string& name) const {
+        const auto trashDir = root / ".local" / "share" / "Trash";
+        return std::filesystem::exists(trashDir / "files" / name) &&
+               std::filesystem::exists(trashDir / "info" / (name + ".trashinfo"));
+    }
     AddressBookDiscovery::Places places() const {
         return {(root / ".config").string(), root.string()};
     }
@@ -70,8 +89,10 @@ struct Home {
 
 // The window over the real access to the home's books, on the contacts screen.
 bool openScreen(UiHarness& ui, const Home& home) {
-    ui.setAddressBookAccess(
-        newAddressBookAccess(ui.settings(), ui.addressBookChooser(), home.places()));
+    std::shared_ptr<TrashCan> trash = home.trash;
+    ui.setAddressBookAccess(newAddressBookAccess(
+        ui.settings(), ui.addressBookChooser(), home.places(),
+        [trash](const std::string& path) { return trash->moveToTrash(path); }));
     return ui.start() && ui.click(QStringLiteral("sidebar-contacts")) &&
            QTest::qWaitFor([&] { return ui.shows(QStringLiteral("find-contacts")); });
 }
@@ -140,6 +161,7 @@ private slots:
         QTRY_COMPARE(ui.text("contact-groups-count"), "2 groups found");
         // On disk: the kept card gained the e-mail, the other card is gone.
         QVERIFY(!home.has("a.vcf"));
+        QVERIFY(home.trashed("a.vcf"));
         QVERIFY(home.read("b.vcf").find("clara@mendes.org") != std::string::npos);
         QVERIFY(home.read("b.vcf").find("(212) 555-0147") != std::string::npos);
 
@@ -155,6 +177,7 @@ private slots:
         QVERIFY(waitForMessage(ui, "Merged. 1 duplicate contact was combined into the one kept."));
         QTRY_COMPARE(ui.text("contact-groups-count"), "1 group found");
         QCOMPARE(home.has("d.vcf") + home.has("f.vcf"), 1);
+        QVERIFY(home.trashed(home.has("d.vcf") ? "f.vcf" : "d.vcf"));
         const std::string kept = home.read(home.has("d.vcf") ? "d.vcf" : "f.vcf");
         QVERIFY(kept.find("+1 415 555 0100") != std::string::npos);
         QVERIFY(home.has("c.vcf") && home.has("e.vcf"));
@@ -248,7 +271,8 @@ private slots:
         QVERIFY(ui.click("find-contacts"));
         QTRY_VERIFY(!ui.contacts().loading());
         QTRY_COMPARE(ui.text("contact-groups-count"), "3 groups found");
-        QVERIFY(ui.screenText().contains("Solo Person"));
+        QMetaObject::invokeMethod(ui.item("contact-groups"), "positionViewAtEnd");
+        QTRY_VERIFY(ui.screenText().contains("Solo Person"));
         QVERIFY(!ui.screenText().contains("Thomas Ashby"));
 
         // Everything merged away elsewhere: nothing is left to find.
