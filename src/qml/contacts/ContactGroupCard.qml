@@ -51,7 +51,6 @@ Card {
             Keys.onEnterPressed: clicked()
             // The list scrolls to the card whose button the keyboard reached.
             onActiveFocusChanged: if (activeFocus && card.ListView.view) card.ListView.view.positionViewAtIndex(card.index, ListView.Contain)
-            FocusRing { control: mergeButton }
         }
     }
 

@@ -102,7 +102,6 @@ Item {
                     onClicked: view.contactsModel.openSettings()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    FocusRing { control: openSettings }
                 }
 
                 RowLayout {
@@ -120,7 +119,6 @@ Item {
                         onClicked: view.contactsModel.find()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
-                        FocusRing { control: find }
                     }
                     BusyIndicator {
                         objectName: "contacts-progress"
@@ -157,7 +155,6 @@ Item {
                         onClicked: view.contactsModel.openSettings()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
-                        FocusRing { control: change }
                     }
                 }
 
@@ -204,7 +201,6 @@ Item {
                     }
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    FocusRing { control: mergeAll }
                 }
             }
         }

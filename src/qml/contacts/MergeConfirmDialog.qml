@@ -35,7 +35,6 @@ Dialog {
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
-            FocusRing { control: cancel }
         }
         Button {
             id: action
@@ -50,7 +49,6 @@ Dialog {
             }
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
-            FocusRing { control: action }
         }
     }
 }
