@@ -30,22 +30,6 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The path as the screen shows it: the home folder written "~".
-QString shortPath(const std::filesystem::path& path) {
-    const QString text = pathText(path);
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || home == QStringLiteral("/")) {
-        return text;
-    }
-    if (text == home) {
-        return QStringLiteral("~");
-    }
-    if (text.startsWith(home + QLatin1Char('/'))) {
-        return QStringLiteral("~") + text.mid(home.size());
-    }
-    return text;
-}
-
 } // namespace
 
 struct ContactsModel::MergeRun {
@@ -102,7 +86,7 @@ void ContactsModel::runFind(std::function<void()> done) {
                                            return;
                                        }
                                        self->setAccess(fromService(a));
-                                                                      self->readBook(std::move(done));
+                                       self->readBook(std::move(done));
                                    });
 }
 

@@ -217,8 +217,9 @@ bool anyPhoneShared(const std::vector<ContactRecord>& members) {
                 own.emplace_back(std::move(*k), countryCode(p.value));
             }
         }
-        for (const auto& [key, code] : own) {
-            const auto it = seen.find(key);
+        for (const auto& entry : own) {
+            const int code = entry.second; // a plain local: clang 14 cannot capture a binding
+            const auto it = seen.find(entry.first);
             if (it != seen.end() && std::any_of(it->second.begin(), it->second.end(), [&](int c) {
                     return c == 0 || code == 0 || c == code;
                 })) {

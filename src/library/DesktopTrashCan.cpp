@@ -166,10 +166,26 @@ public:
         if (percentEncoded(absolute.string()) != absolute.string()) {
             return trashByBytes(absolute);
         }
+        // Qt 6.4 reports success after renaming the file into "./files" of the
+        // working folder when it cannot set up the home Trash (a fresh account
+        // without ~/.local/share). Make the home Trash first, and check where
+        // the file went.
+        const fs::path home = homeTrash();
+        if (deviceOf(home) == deviceOf(absolute)) {
+            makePrivateDirectories(home);
+            makePrivateDirectories(home / "files");
+            makePrivateDirectories(home / "info");
+        }
         QFile file(QFile::decodeName(QByteArray(absolute.c_str())));
         if (!file.moveToTrash()) {
             return Status::ioError("Could not move \"" + path.filename().string() +
                                    "\" to the Trash: " + file.errorString().toStdString());
+        }
+        const QByteArray landed = QFile::encodeName(file.fileName());
+        if (!landed.startsWith('/') || !landed.contains("/files/")) {
+            ::rename(landed.constData(), absolute.c_str()); // put it back where it was
+            return Status::ioError("Could not move \"" + path.filename().string() +
+                                   "\" to the Trash: the Trash folder cannot be used.");
         }
         return Status::okStatus();
     }

@@ -458,8 +458,10 @@ ImageFormat sniffImageFormat(std::span<const std::uint8_t> head,
     return ImageFormat::unknown;
 }
 
-std::optional<ImageHeader> parseImageHeader(std::span<const std::uint8_t> bytes,
-                                            const std::filesystem::path& name) {
+namespace {
+
+std::optional<ImageHeader> anyHeader(std::span<const std::uint8_t> bytes,
+                                     const std::filesystem::path& name) {
     Reader r(bytes);
     switch (sniffImageFormat(bytes, name)) {
     case ImageFormat::jpeg:
@@ -495,6 +497,19 @@ std::optional<ImageHeader> parseImageHeader(std::span<const std::uint8_t> bytes,
         break;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+// Only a sane header leaves: a 32-bit size read as negative or a zero side
+// would make every later size computation wrong.
+std::optional<ImageHeader> parseImageHeader(std::span<const std::uint8_t> bytes,
+                                            const std::filesystem::path& name) {
+    auto h = anyHeader(bytes, name);
+    if (h && (h->width <= 0 || h->height <= 0 || h->orientation < 1 || h->orientation > 8)) {
+        return std::nullopt;
+    }
+    return h;
 }
 
 std::optional<ImageHeader> readImageHeader(const std::filesystem::path& path) {

@@ -87,6 +87,24 @@ TEST_F(TrashCanTest, SameNamesFromTwoFoldersBothKept) {
     }
 }
 
+// A fresh account has no ~/.local/share yet: the file still lands in the
+// home Trash, never beside the working folder.
+TEST_F(TrashCanTest, FreshAccountGetsItsTrashMade) {
+    fs::remove_all(dir_ / "home");
+    const fs::path workdir = dir_ / "work";
+    fs::create_directories(workdir);
+    const fs::path before = fs::current_path();
+    fs::current_path(workdir);
+    auto can = newDesktopTrashCan();
+    writeFile(dir_ / "book" / "a.vcf", "card");
+    const Status status = can->moveToTrash(dir_ / "book" / "a.vcf");
+    fs::current_path(before);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(readFile(trash() / "files" / "a.vcf"), "card");
+    EXPECT_TRUE(fs::exists(trash() / "info" / "a.vcf.trashinfo"));
+    EXPECT_FALSE(fs::exists(workdir / "files"));
+}
+
 TEST_F(TrashCanTest, MissingFileIsAnError) {
     auto can = newDesktopTrashCan();
     auto status = can->moveToTrash(dir_ / "nothing.jpg");
