@@ -165,11 +165,10 @@ private slots:
                                 30000));
         QVERIFY(ui.click("sidebar-" + kCategory));
         QTRY_VERIFY(ui.shows("review"));
-        QVERIFY(!ui.shows("swipe-sheet"));
+        QVERIFY(!ui.shows("swipe-card")); // the sheet's items exist only while it is open
         const int before = ui.model().selectedCount(kCategory);
         QVERIFY(ui.click("swipe-review"));
-        QTRY_VERIFY(ui.shows("swipe-sheet"));
-        QTRY_VERIFY(ui.item("swipe-sheet")->isVisible() || ui.shows("swipe-card"));
+        QTRY_VERIFY(ui.shows("swipe-card"));
         QVERIFY(ui.click("swipe-keep")); // the first card is a group's kept copy
         QVERIFY(ui.click("swipe-keep")); // the second was marked by the suggestion
         QCOMPARE(ui.model().selectedCount(kCategory), before - 1);
