@@ -19,7 +19,7 @@ ThemedDialog {
     objectName: "address-book-dialog"
     title: "Allow Quillaby to read your contacts?"
     closePolicy: Popup.CloseOnEscape
-    width: Math.min(560, (parent ? parent.width : 560) - 40)
+    width: Math.min(640, (parent ? parent.width : 640) - 40) // room for its four buttons
     // Follows the chooser: open while it has a question, closed otherwise.
     function follow() {
         if (chooser.pending && !opened)
