@@ -24,6 +24,7 @@
 #include "core/ImageMath.hpp"
 #include "media/ImageDecoder.hpp"
 #include "media/PhotoMeasure.hpp"
+#include "support/PhotoEdits.hpp"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,10 @@
 
 namespace fs = std::filesystem;
 using namespace quillaby;
+// The edits the tests make, made the same way here.
+using quillaby::testing::saveImage;
+using quillaby::testing::toQImage;
+using namespace quillaby::testing::edits;
 
 namespace {
 
@@ -56,97 +61,6 @@ constexpr int kMeasureSide = 360; // the scanner's measuring picture
 constexpr int kMasterSide = 1600; // photos are edited at most at this size
 constexpr int kGreySide = 256;
 constexpr long kGreyLimit = 640; // the grey signature's tolerance: 2.5 per byte
-
-QImage toQImage(const Picture& p) {
-    QImage image(p.width, p.height,
-                 p.format == Picture::Format::Grey8 ? QImage::Format_Grayscale8
-                                                    : QImage::Format_RGBA8888);
-    const int row = p.width * p.channels();
-    for (int y = 0; y < p.height; ++y) {
-        std::copy_n(p.pixels.data() + static_cast<std::size_t>(y) * row, row, image.scanLine(y));
-    }
-    return image.convertToFormat(QImage::Format_RGBA8888);
-}
-
-bool save(const QImage& image, const fs::path& path, int quality) {
-    const std::string ext = path.extension().string().substr(1);
-    return image.save(QString::fromStdString(path.string()), ext.c_str(), quality);
-}
-
-// Per-pixel change of the RGB bytes.
-QImage mapped(QImage image, const std::function<void(std::uint8_t*)>& f) {
-    for (int y = 0; y < image.height(); ++y) {
-        std::uint8_t* px = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x, px += 4) {
-            f(px);
-        }
-    }
-    return image;
-}
-
-std::uint8_t clampByte(double v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
-
-// Three box blurs in each direction: close to a Gaussian of that sigma.
-QImage blurred(const QImage& image, double sigma) {
-    const int w = image.width(), h = image.height();
-    const int r = std::max(1, static_cast<int>(std::lround(std::sqrt(sigma * sigma * 4 + 1) / 2)));
-    std::vector<float> buf(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* px = image.constScanLine(y);
-        for (int x = 0; x < w * 4; ++x) {
-            buf[static_cast<std::size_t>(y) * w * 4 + x] = px[x];
-        }
-    }
-    const auto pass = [&](int count, int stride, int lines, int lineStride) {
-        std::vector<float> tmp(static_cast<std::size_t>(count));
-        for (int l = 0; l < lines; ++l) {
-            for (int c = 0; c < 4; ++c) {
-                float* base = buf.data() + static_cast<std::size_t>(l) * lineStride + c;
-                for (int i = 0; i < count; ++i) {
-                    tmp[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i) * stride];
-                }
-                float sum = 0;
-                for (int i = -r - 1; i < r; ++i) {
-                    sum += tmp[static_cast<std::size_t>(std::clamp(i, 0, count - 1))];
-                }
-                for (int i = 0; i < count; ++i) {
-                    sum += tmp[static_cast<std::size_t>(std::min(i + r, count - 1))] -
-                           tmp[static_cast<std::size_t>(std::max(i - r - 1, 0))];
-                    base[static_cast<std::size_t>(i) * stride] = sum / (2 * r + 1);
-                }
-            }
-        }
-    };
-    for (int k = 0; k < 3; ++k) {
-        pass(w, 4, h, w * 4);
-        pass(h, w * 4, w, 4);
-    }
-    QImage out(w, h, QImage::Format_RGBA8888);
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* px = out.scanLine(y);
-        for (int x = 0; x < w * 4; ++x) {
-            px[x] = clampByte(buf[static_cast<std::size_t>(y) * w * 4 + x]);
-        }
-    }
-    return out;
-}
-
-QImage sharpened(const QImage& image, double sigma, double amount) {
-    const QImage soft = blurred(image, sigma);
-    QImage out = image;
-    for (int y = 0; y < image.height(); ++y) {
-        std::uint8_t* px = out.scanLine(y);
-        const std::uint8_t* s = soft.constScanLine(y);
-        for (int x = 0; x < image.width() * 4; ++x) {
-            if (x % 4 != 3) {
-                px[x] = clampByte(px[x] + amount * (px[x] - s[x]));
-            }
-        }
-    }
-    return out;
-}
 
 // Area-average shrink, a resampler other than Qt's.
 QImage boxShrunk(const QImage& image, int w, int h) {
@@ -188,25 +102,6 @@ QImage captioned(QImage image) {
     painter.setBrush(Qt::white);
     painter.drawPath(path);
     return image;
-}
-
-QImage drawnOn(QImage image) {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double side = std::max(image.width(), image.height());
-    painter.setPen(QPen(QColor(230, 30, 30), side / 150.0));
-    painter.drawEllipse(QRectF(image.width() * 0.55, image.height() * 0.2, image.width() * 0.3,
-                               image.height() * 0.3));
-    painter.drawLine(QPointF(image.width() * 0.1, image.height() * 0.8),
-                     QPointF(image.width() * 0.5, image.height() * 0.45));
-    return image;
-}
-
-QImage cropResizedBack(const QImage& image, double fraction) {
-    const int dx = static_cast<int>(image.width() * fraction / 2);
-    const int dy = static_cast<int>(image.height() * fraction / 2);
-    return image.copy(dx, dy, image.width() - 2 * dx, image.height() - 2 * dy)
-        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The JPEG file with an APP1 Exif segment (one tag) and a comment after SOI.
@@ -389,7 +284,7 @@ SourceResult runSource(const fs::path& file, const fs::path& dir) {
     }
     fs::create_directories(dir);
     const fs::path original = dir / "original.jpg";
-    if (!save(toQImage(*decoded), original, 95)) {
+    if (!saveImage(toQImage(*decoded), original, 95)) {
         return out;
     }
     const auto origPicture = decodeImage(original, 100000);
@@ -411,7 +306,7 @@ SourceResult runSource(const fs::path& file, const fs::path& dir) {
     };
     const auto saved = [&](const QImage& img, const std::string& name, int quality) {
         const fs::path path = dir / name;
-        save(img, path, quality);
+        saveImage(img, path, quality);
         return path;
     };
 
