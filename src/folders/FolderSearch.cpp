@@ -49,7 +49,8 @@ std::optional<SimilarFilesFinder::Measured> measure(const Entry& entry) {
     }
     it.sharpness = figures.sharpness;
     it.contrast = figures.contrast;
-    return SimilarFilesFinder::Measured{std::move(it), std::move(*figures.print)};
+    return SimilarFilesFinder::Measured{std::move(it), std::move(*figures.print),
+                                        figures.fine.value_or(std::vector<std::uint8_t>{})};
 }
 
 } // namespace

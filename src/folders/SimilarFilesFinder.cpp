@@ -2,6 +2,7 @@
 
 #include "core/BestPicker.hpp"
 #include "core/FeatureDistance.hpp"
+#include "core/FineSignature.hpp"
 #include "core/UnionFind.hpp"
 
 #include <algorithm>
@@ -19,8 +20,14 @@ std::vector<ItemGroup> groups(const std::vector<Measured>& measured, float thres
     }
 
     UnionFind sets;
+    auto detailAgrees = [](const Measured& a, const Measured& b) {
+        if (a.fine.size() != FineSignature::kBytes || b.fine.size() != FineSignature::kBytes) {
+            return true; // nothing to tell them apart with
+        }
+        return FineSignature::difference(a.fine, b.fine).detailTail <= kDetailTailLimit;
+    };
     auto compare = [&](const Measured& a, const Measured& b) {
-        if (featureDistance(a.print, b.print) <= threshold) {
+        if (featureDistance(a.print, b.print) <= threshold && detailAgrees(a, b)) {
             sets.unite(a.item.id, b.item.id);
         }
     };

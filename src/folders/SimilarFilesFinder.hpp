@@ -7,6 +7,7 @@
 #include "core/MediaItem.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,10 +15,12 @@
 namespace quillaby::SimilarFilesFinder {
 
 // A measured image: the file as a media item with sharpness and contrast,
-// and its feature vector.
+// its feature vector and its fine signature (core/FineSignature.hpp; empty
+// when not measured).
 struct Measured {
     MediaItem item;
     std::vector<float> print;
+    std::vector<std::uint8_t> fine;
 
     bool operator==(const Measured&) const = default;
 };
@@ -32,8 +35,18 @@ inline constexpr std::size_t kAllPairsLimit = 4000;
 // which keeps the work linear.
 inline constexpr std::size_t kWindow = 40;
 
+// The feature print alone joins different pictures of one kind of scene
+// (two landscapes with a blue sky, frames of one calibration series). A
+// pair within the threshold is joined only when the local detail of the two
+// also agrees: the mean of the 16 largest differences of the fine
+// signatures' detail cells is at most this. Measured on 614 pictures with 351
+// planted copies (resized, re-encoded, WebP, PNG, brighter; bench/similar):
+// planted pairs reach 47, pairs of different pictures are mostly above 60.
+// Colour is left to the print, which already weighs it.
+inline constexpr double kDetailTailLimit = 52;
+
 // Groups of images at most threshold apart (Euclidean distance of their
-// vectors), joined transitively. Copies that are not the kept one of their
+// vectors) whose detail agrees, joined transitively. Copies that are not the kept one of their
 // exact-duplicate group take no part. Each group is "fs-" + the kept
 // identifier, keeping the best-scoring image; groups come in the order of
 // their first member in the measured list.
