@@ -8,11 +8,17 @@
 
 #include <algorithm>
 #include <span>
+#include <thread>
 #include <unordered_set>
 
 namespace quillaby::ContactsService {
 
 namespace {
+
+// Making records uses up to this many threads, each for at least this many
+// contacts (below that a thread costs more than it saves).
+constexpr std::size_t kMaxRecordThreads = 4;
+constexpr std::size_t kRecordsPerThread = 1024;
 
 Access mapAuthorization(AddressBookAccess::Authorization a) {
     switch (a) {
@@ -296,9 +302,27 @@ Status fetchAll(ContactStore& store, std::vector<ContactRecord>& out) {
     if (!status.ok()) {
         return status;
     }
-    out.reserve(contacts.size());
-    for (const auto& c : contacts) {
-        out.push_back(record(c));
+    // Records are made on every core, and each thread frees the cards it
+    // read: both cost about as much as reading the book.
+    out.resize(contacts.size());
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min(
+        {cores, kMaxRecordThreads, std::max<std::size_t>(1, contacts.size() / kRecordsPerThread)});
+    const auto work = [&](std::size_t part) {
+        const std::size_t from = contacts.size() * part / parts;
+        const std::size_t to = contacts.size() * (part + 1) / parts;
+        for (std::size_t i = from; i < to; ++i) {
+            out[i] = record(contacts[i]);
+            contacts[i].card = VCard();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+        helpers.emplace_back(work, part);
+    }
+    work(0);
+    for (auto& t : helpers) {
+        t.join();
     }
     return status;
 }

@@ -2,6 +2,7 @@
 // libphonenumber's table of codes.
 #include "contacts/ContactMatcher.hpp"
 
+#include <array>
 #include <phonenumbers/phonenumberutil.h>
 
 namespace quillaby::ContactMatcher {
@@ -29,12 +30,22 @@ int countryCode(std::string_view number) {
         }
     }
     // Calling codes are prefix-free: the first known prefix is the code.
-    static const auto& util = *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
-    for (std::size_t length = 1; length <= digits.size(); ++length) {
-        const int code = std::stoi(digits.substr(0, length));
-        std::string region;
-        util.GetRegionCodeForCountryCode(code, &region);
-        if (region != "ZZ") {
+    // Which codes are known is asked once: the library's answer builds a
+    // text for every call, and grouping asks for every number of a book.
+    static const std::array<bool, 1000> known = [] {
+        const auto& util = *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
+        std::array<bool, 1000> table{};
+        for (int code = 1; code < 1000; ++code) {
+            std::string region;
+            util.GetRegionCodeForCountryCode(code, &region);
+            table[static_cast<std::size_t>(code)] = region != "ZZ";
+        }
+        return table;
+    }();
+    int code = 0;
+    for (const char c : digits) {
+        code = code * 10 + (c - '0');
+        if (known[static_cast<std::size_t>(code)]) {
             return code;
         }
     }

@@ -57,39 +57,62 @@ std::string join(const std::string& folder, std::string_view leaf) {
     return out;
 }
 
-Status read(const std::string& path, std::string& out, Stamp* stamp) {
+namespace {
+
+// `path` gives the file's path for messages; it is made only when needed.
+template <typename Path>
+Status readOpened(int folderFd, const char* name, Path path, std::string& out, Stamp* stamp) {
     out.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
-        return errno == ENOENT ? Status::notFound("No such file: " + path)
-                               : errnoStatus("Cannot open", path);
+        return errno == ENOENT ? Status::notFound("No such file: " + path())
+                               : errnoStatus("Cannot open", path());
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        return errnoStatus("Cannot read", path);
+        return errnoStatus("Cannot read", path());
     }
     if (!S_ISREG(st.st_mode)) {
-        return Status::invalid("Not a regular file: " + path);
+        return Status::invalid("Not a regular file: " + path());
     }
     if (stamp) {
         *stamp = stampOf(st);
     }
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    // Straight into `out`, one byte more than the size so that a file that
+    // did not grow ends with the first read.
+    std::size_t used = 0;
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        auto n = ::read(fd.get(), buf, sizeof buf);
+        if (used == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        auto n = ::read(fd.get(), out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return errnoStatus("Cannot read", path);
+            out.clear();
+            return errnoStatus("Cannot read", path());
         }
         if (n == 0) {
             break;
         }
-        out.append(buf, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    out.resize(used);
     return Status::okStatus();
+}
+
+} // namespace
+
+Status read(const std::string& path, std::string& out, Stamp* stamp) {
+    return readOpened(
+        AT_FDCWD, path.c_str(), [&] { return path; }, out, stamp);
+}
+
+Status readAt(int folderFd, const std::string& folder, const std::string& leaf, std::string& out) {
+    return readOpened(
+        folderFd, leaf.c_str(), [&] { return join(folder, leaf); }, out, nullptr);
 }
 
 std::optional<Stamp> stamp(const std::string& path) {
@@ -193,6 +216,11 @@ bool exists(const std::string& path) {
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isRegularFileAt(int folderFd, const std::string& leaf) {
+    struct stat st {};
+    return ::fstatat(folderFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace quillaby::SafeFile

@@ -31,6 +31,10 @@ std::string join(const std::string& folder, std::string_view leaf);
 
 // Reads a regular file (not through a symbolic link) into `out`.
 Status read(const std::string& path, std::string& out, Stamp* stamp = nullptr);
+// The same for the file `leaf` of the open folder `folderFd` (reading many
+// files of one folder then skips looking up the folder's path each time);
+// `folder` is its path, for messages.
+Status readAt(int folderFd, const std::string& folder, const std::string& leaf, std::string& out);
 
 // The stamp of a regular file (not through a symbolic link); nullopt when
 // there is none.
@@ -55,5 +59,6 @@ mode_t modeOf(const std::string& path, mode_t fallback);
 
 bool exists(const std::string& path);
 bool isRegularFile(const std::string& path); // without following a final symlink
+bool isRegularFileAt(int folderFd, const std::string& leaf);
 
 } // namespace quillaby::SafeFile

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <thread>
 
 namespace quillaby::VCardCodec {
 
@@ -66,9 +68,10 @@ std::size_t colonOf(std::string_view logical) {
 bool headerSays(std::string_view logical, std::string_view word) {
     auto colon = colonOf(logical);
     auto head = logical.substr(0, colon == std::string_view::npos ? logical.size() : colon);
+    // ASCII case only (the words are ASCII); std::tolower asks the locale for
+    // every byte of every line.
     auto it = std::search(head.begin(), head.end(), word.begin(), word.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
+        return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
     });
     return it != head.end();
 }
@@ -202,9 +205,8 @@ void finishCard(VCard& card, std::vector<Unit>& units) {
     units.clear();
 }
 
-} // namespace
-
-VCardDocument parse(std::string_view bytes) {
+// Reads every card of `bytes` in one pass.
+VCardDocument parseWhole(std::string_view bytes) {
     VCardDocument doc;
     auto lines = splitLines(bytes);
     bool inCard = false;
@@ -301,6 +303,80 @@ VCardDocument parse(std::string_view bytes) {
         finishCard(card, units);
         doc.cards.push_back(std::move(card));
         doc.gaps.emplace_back();
+    }
+    return doc;
+}
+
+// A large file is read in pieces on several threads, each piece ending with
+// an END:VCARD line; smaller inputs are not worth a thread.
+constexpr std::size_t kBytesPerPiece = 1 << 20;
+constexpr std::size_t kMaxPieces = 4;
+
+// The end of the first line reading exactly END:VCARD at or after `from`,
+// line ending included; npos when there is none.
+std::size_t afterEndLine(std::string_view bytes, std::size_t from) {
+    constexpr std::string_view kEnd = "END:VCARD";
+    for (auto at = bytes.find(kEnd, from); at != std::string_view::npos;
+         at = bytes.find(kEnd, at + 1)) {
+        auto next = at + kEnd.size();
+        const bool lineStart = at == 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r';
+        if (!lineStart || next >= bytes.size() || (bytes[next] != '\r' && bytes[next] != '\n')) {
+            continue;
+        }
+        next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+        return next;
+    }
+    return std::string_view::npos;
+}
+
+// True when reading `piece` ended outside any card, so that what follows
+// it reads exactly as it would from the start of a file: a card closed by
+// its END line keeps that line, a card still open at the end has none.
+bool endsOutsideCards(const VCardDocument& piece) {
+    return piece.cards.empty() || !piece.cards.back().end.empty();
+}
+
+} // namespace
+
+VCardDocument parse(std::string_view bytes) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::min({cores, kMaxPieces, bytes.size() / kBytesPerPiece});
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k < wanted; ++k) {
+        const auto at = afterEndLine(bytes, std::max(cuts.back(), bytes.size() * k / wanted));
+        if (at == std::string_view::npos || at >= bytes.size()) {
+            break;
+        }
+        cuts.push_back(at);
+    }
+    if (cuts.size() < 2) {
+        return parseWhole(bytes);
+    }
+    cuts.push_back(bytes.size());
+    const std::size_t pieces = cuts.size() - 1;
+    std::vector<VCardDocument> docs(pieces);
+    const auto work = [&](std::size_t k) {
+        docs[k] = parseWhole(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]));
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < pieces; ++k) {
+        helpers.emplace_back(work, k);
+    }
+    work(0);
+    for (auto& t : helpers) {
+        t.join();
+    }
+    for (std::size_t k = 0; k + 1 < pieces; ++k) {
+        if (!endsOutsideCards(docs[k])) {
+            return parseWhole(bytes); // a cut inside a card (an AGENT's nested card)
+        }
+    }
+    VCardDocument doc = std::move(docs[0]);
+    for (std::size_t k = 1; k < pieces; ++k) {
+        auto& next = docs[k];
+        doc.gaps.back() += next.gaps.front();
+        std::move(next.cards.begin(), next.cards.end(), std::back_inserter(doc.cards));
+        std::move(next.gaps.begin() + 1, next.gaps.end(), std::back_inserter(doc.gaps));
     }
     return doc;
 }

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <set>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace quillaby {
 
@@ -41,8 +41,10 @@ std::string fnv1a(std::string_view bytes) {
 }
 
 std::vector<std::string> identifiers(const VCardDocument& doc) {
-    std::map<std::string, int> uidCount;
+    std::unordered_map<std::string, int> uidCount;
     std::vector<std::string> uids;
+    uids.reserve(doc.cards.size());
+    uidCount.reserve(doc.cards.size());
     for (const auto& card : doc.cards) {
         auto i = card.find("UID");
         std::string uid = i == std::string::npos ? "" : VCardCodec::text(card.properties[i]);
@@ -55,10 +57,12 @@ std::vector<std::string> identifiers(const VCardDocument& doc) {
         }
     }
     std::vector<std::string> ids;
-    std::map<std::string, int> used;
+    ids.reserve(doc.cards.size());
+    std::unordered_map<std::string, int> used;
+    used.reserve(doc.cards.size());
     for (std::size_t i = 0; i < doc.cards.size(); ++i) {
         std::string id = !uids[i].empty() && uidCount[uids[i]] == 1
-                             ? uids[i]
+                             ? std::move(uids[i])
                              : fnv1a(VCardCodec::write(doc.cards[i]));
         int n = ++used[id];
         ids.push_back(n == 1 ? id : id + "#" + std::to_string(n));

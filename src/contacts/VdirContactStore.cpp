@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <set>
@@ -635,15 +636,21 @@ private:
     Status loadRange(const std::vector<std::string>& names, std::size_t from, std::size_t to,
                      const std::map<std::string, std::string>& overlay,
                      std::vector<Contact>& out) const {
+        const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            return Status::ioError("Cannot read the address book folder " + folder_);
+        }
+        const std::unique_ptr<const int, void (*)(const int*)> closer(
+            &folder, [](const int* fd) { ::close(*fd); });
         std::string bytes;
         for (std::size_t i = from; i < to; ++i) {
             const auto& name = names[i];
             const auto over = overlay.find(name);
-            const std::string file = path(over == overlay.end() ? name : over->second);
-            if (!SafeFile::isRegularFile(file)) {
+            const std::string& leaf = over == overlay.end() ? name : over->second;
+            if (!SafeFile::isRegularFileAt(folder, leaf)) {
                 continue; // symbolic links could lead out of the folder
             }
-            auto status = SafeFile::read(file, bytes);
+            auto status = SafeFile::readAt(folder, folder_, leaf, bytes);
             if (status.code() == Status::Code::notFound || status.code() == Status::Code::invalid) {
                 continue; // gone or replaced by something else meanwhile
             }

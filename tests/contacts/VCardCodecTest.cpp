@@ -149,6 +149,40 @@ TEST(VCardCodecTest, NestedAgentCardsAndCardsThatNeverEnd) {
     EXPECT_EQ(VCardCodec::write(doc), unended);
 }
 
+// A file of several megabytes is read in pieces on several threads; the
+// cards must be those of reading each card on its own, whether a piece ends
+// between cards or inside an AGENT's nested card.
+TEST(VCardCodecTest, LargeFilesReadAsEachCardAlone) {
+    const std::string note(60'000, 'x');
+    const struct {
+        const char* what;
+        std::string head, tail;
+    } cases[] = {
+        {"plain cards with text between them", "",
+         "NOTE:" + note.substr(0, 2'000) + "\r\nEND:VCARD\r\nnot a card\r\n"},
+        // Nearly all bytes are inside nested cards, so the cuts fall there.
+        {"agent cards",
+         "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:" + note + "\r\nEND:VCARD\r\n",
+         "END:VCARD\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> texts;
+        std::string file;
+        for (int i = 0; file.size() < 5'000'000; ++i) {
+            texts.push_back("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Card " + std::to_string(i) + "\r\n" +
+                            c.head + "TEL:555 " + std::to_string(i) + "\r\n" + c.tail);
+            file += texts.back();
+        }
+        const auto doc = VCardCodec::parse(file);
+        ASSERT_EQ(doc.cards.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(doc.cards[i], VCardCodec::parse(texts[i]).cards.at(0)) << i;
+        }
+        EXPECT_EQ(VCardCodec::write(doc), file);
+    }
+}
+
 TEST(VCardCodecTest, ChangedLinesAreFoldedAtSeventyFiveOctetsOnCharacterBoundaries) {
     for (const char* version : {"3.0", "4.0"}) {
         for (std::size_t pad = 0; pad < 5; ++pad) {
