@@ -66,6 +66,19 @@ std::shared_ptr<ContactStore::Memory> book(int count, int groups) {
     return memory;
 }
 
+// The item called `name` under `root` in the scene. Items made by a Loader or
+// a view are children of their parent item but not its QObject children, so
+// QObject::findChild does not see them.
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // Runs the event loop until `ready` holds or 30 s passed; the time in ms.
 template <typename F> double until(F ready) {
     QElapsedTimer t;
@@ -137,15 +150,20 @@ int main(int argc, char* argv[]) {
         until([&] { return frames > before; });
         const double open = double(t.nsecsElapsed()) / 1e6;
 
-        QQuickItem* list =
-            w->contentItem()->findChild<QQuickItem*>(QStringLiteral("contact-groups"));
-        double jump = -1;
-        if (list) {
-            before = frames;
-            t.restart();
-            QMetaObject::invokeMethod(list, "positionViewAtEnd");
-            until([&] { return frames > before; });
-            jump = double(t.nsecsElapsed()) / 1e6;
+        QQuickItem* list = findItem(w->contentItem(), QStringLiteral("contact-groups"));
+        if (!list || list->property("count").toInt() != contacts.groupCount()) {
+            std::fprintf(stderr, "the screen does not list the %d groups\n", contacts.groupCount());
+            return 1;
+        }
+        // Until the end of the list is in view and drawn.
+        before = frames;
+        t.restart();
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        until([&] { return frames > before && list->property("atYEnd").toBool(); });
+        const double jump = double(t.nsecsElapsed()) / 1e6;
+        if (!list->property("atYEnd").toBool()) {
+            std::fprintf(stderr, "the list did not reach its end\n");
+            return 1;
         }
         opens.push_back(open);
         jumps.push_back(jump);

@@ -30,6 +30,16 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+QStringList noticesOf(const std::unique_ptr<ContactStore>& store) {
+    QStringList out;
+    if (store) {
+        for (const auto& notice : store->notices()) {
+            out.append(qs(notice));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 struct ContactsModel::MergeRun {
@@ -37,6 +47,7 @@ struct ContactsModel::MergeRun {
     std::size_t next = 0;
     int removed = 0;
     int failed = 0;
+    QStringList notices; // of the merges' stores
     std::function<void(int)> done;
 };
 
@@ -112,7 +123,9 @@ void ContactsModel::readBook(std::function<void()> done) {
         const int count = static_cast<int>(records.size());
         QMetaObject::invokeMethod(
             this,
-            [this, status, count, found = std::move(found), done = std::move(done)]() mutable {
+            [this, status, count, found = std::move(found), notices = noticesOf(store),
+             done = std::move(done)]() mutable {
+                setNotices(notices);
                 if (status.ok()) {
                     contactCount_ = count;
                     setGroups(std::move(found));
@@ -146,6 +159,14 @@ void ContactsModel::mergeNext(std::shared_ptr<MergeRun> run) {
     if (run->next == run->groups.size()) {
         setLoading(false);
         runFind([this, run] {
+            // What the merges met comes first; the new search's notes follow.
+            QStringList notices = run->notices;
+            for (const auto& notice : std::as_const(notices_)) {
+                if (!notices.contains(notice)) {
+                    notices.append(notice);
+                }
+            }
+            setNotices(notices);
             setMessage(outcomeMessage(run->removed, run->failed));
             busy_ = false;
             emit mergeFinished(run->removed, run->failed);
@@ -165,7 +186,12 @@ void ContactsModel::mergeNext(std::shared_ptr<MergeRun> run) {
         const int removed = std::max(0, static_cast<int>(members.size()) - 1);
         QMetaObject::invokeMethod(
             this,
-            [this, run, ok = status.ok(), removed] {
+            [this, run, ok = status.ok(), removed, notices = noticesOf(store)] {
+                for (const auto& notice : notices) {
+                    if (!run->notices.contains(notice)) {
+                        run->notices.append(notice);
+                    }
+                }
                 if (ok) {
                     run->removed += removed;
                 } else {
@@ -220,6 +246,7 @@ void ContactsModel::openSettings() {
             self->setGroups({});
             self->setSearched(false);
             self->setMessage({});
+            self->setNotices({});
         }
         self->busy_ = false;
     });
@@ -262,6 +289,28 @@ void ContactsModel::setGroups(std::vector<ContactGroup> groups) {
     groups_ = std::move(groups);
     groupList_.setGroups(groups_);
     emit groupsChanged();
+}
+
+QString ContactsModel::noticeLine() const {
+    if (notices_.size() == 1) {
+        return notices_.front();
+    }
+    return notices_.isEmpty()
+               ? QString()
+               : QString::number(notices_.size()) + QStringLiteral(" notes about the address book");
+}
+
+void ContactsModel::setNotices(const QStringList& notices) {
+    // The book is named as the screen names it ("~/contacts").
+    QStringList shown = notices;
+    const auto book = book_.book();
+    if (book && !book->path.empty() && !bookPath_.isEmpty()) {
+        shown.replaceInStrings(QString::fromStdString(book->path), bookPath_);
+    }
+    if (notices_ != shown) {
+        notices_ = shown;
+        emit noticesChanged();
+    }
 }
 
 void ContactsModel::setLoading(bool on) {

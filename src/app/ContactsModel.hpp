@@ -43,6 +43,11 @@ class ContactsModel : public QObject {
     // empty before one was chosen.
     Q_PROPERTY(QString addressBookName READ addressBookName NOTIFY accessChanged)
     Q_PROPERTY(QString addressBookPath READ addressBookPath NOTIFY accessChanged)
+    // What the address book said while it was last read or merged (an
+    // interrupted merge undone, files that hold no contact…), and one short
+    // line about them for the screen; empty when there is nothing to say.
+    Q_PROPERTY(QStringList notices READ notices NOTIFY noticesChanged)
+    Q_PROPERTY(QString noticeLine READ noticeLine NOTIFY noticesChanged)
 
 public:
     enum Access { NotDetermined, Denied, Granted };
@@ -63,6 +68,8 @@ public:
     bool loading() const { return loading_; }
     bool searched() const { return searched_; }
     QString message() const { return message_; }
+    QStringList notices() const { return notices_; }
+    QString noticeLine() const;
     // Contacts read by the last successful search.
     int contactCount() const { return contactCount_; }
 
@@ -101,6 +108,7 @@ signals:
     void loadingChanged();
     void searchedChanged();
     void messageChanged();
+    void noticesChanged();
     // A merge has ended (after its new search): contacts removed, groups
     // that failed.
     void mergeFinished(int removed, int failed);
@@ -117,6 +125,7 @@ private:
     void setLoading(bool on);
     void setSearched(bool on);
     void setMessage(const QString& text);
+    void setNotices(const QStringList& notices);
 
     AddressBookAccess& book_;
     Access access_ = NotDetermined;
@@ -127,6 +136,7 @@ private:
     bool loading_ = false;
     bool searched_ = false;
     QString message_;
+    QStringList notices_;
     int contactCount_ = 0;
     bool busy_ = false; // a find or merge is under way, access request included
     // Last member: destroyed first, so it waits for the task in flight while

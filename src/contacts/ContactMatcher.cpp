@@ -273,6 +273,20 @@ std::string normName(std::string_view text) {
     std::vector<std::pair<std::size_t, std::size_t>> spans; // start, length
     std::size_t start = 0;
     for (std::size_t i = 0; i < folded.size();) {
+        const auto byte = static_cast<unsigned char>(folded[i]);
+        if (byte < 0x80) {
+            // ASCII: letters and digits are the word characters (and fold
+            // left no capitals), which saves asking utf8proc for each.
+            if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                (byte >= 'A' && byte <= 'Z')) {
+                letters += asciiLower(static_cast<char>(byte));
+            } else if (letters.size() > start) {
+                spans.emplace_back(start, letters.size() - start);
+                start = letters.size();
+            }
+            ++i;
+            continue;
+        }
         const Step s = decode(folded, i);
         i += s.length;
         if (s.cp >= 0 && isWordCharacter(s.cp)) {
@@ -354,6 +368,27 @@ bool PhoneSet::insert(std::string_view number) {
 }
 
 std::optional<std::string> emailKey(std::string_view address) {
+    if (isAscii(address)) {
+        // The white space of ASCII is tab to carriage return and the space.
+        const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        std::size_t begin = 0;
+        std::size_t end = address.size();
+        while (begin < end && isSpace(address[begin])) {
+            ++begin;
+        }
+        while (end > begin && isSpace(address[end - 1])) {
+            --end;
+        }
+        std::string lowered(address.substr(begin, end - begin));
+        for (char& c : lowered) {
+            c = asciiLower(c);
+        }
+        if (lowered.find('@') == std::string::npos ||
+            characterCount(lowered) < kMinEmailCharacters) {
+            return std::nullopt;
+        }
+        return lowered;
+    }
     // Trim: find the first and the end of the last character that is not
     // white space or a line break.
     std::size_t begin = address.size();

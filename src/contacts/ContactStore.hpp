@@ -65,7 +65,8 @@ public:
     virtual ~ContactStore() = default;
 
     // Every contact once, in the store's order (file names in text order for
-    // a vdir, card order for a file). Files that hold no card are skipped.
+    // a vdir, card order for a file). Files that hold no card are skipped
+    // (a vdir names them in notices()).
     virtual Status readAll(std::vector<Contact>& out) = 0;
 
     // The contacts among `ids` that still exist, in the store's order.
@@ -80,8 +81,8 @@ public:
 
     // What opening or saving did that the user should hear of: an
     // interrupted merge rolled back, a file edited since kept and its backup
-    // put aside, a recovery that a read-only book did not allow. Empty
-    // normally.
+    // put aside, a recovery that a read-only book did not allow, files of a
+    // vdir that hold no card. Empty normally.
     virtual std::vector<std::string> notices() const { return {}; }
 };
 

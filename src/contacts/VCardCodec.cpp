@@ -174,21 +174,39 @@ bool isAgent(std::string_view logical) {
     return VCard::sameName(trim(name), "AGENT");
 }
 
+// One property being read. Its physical lines follow one another in the
+// input, so its original bytes are a range of it; the unfolded line is a
+// view of the input until a continuation line makes it a text of its own
+// (most properties fit one line, and a copy of each would cost as much as
+// the rest of reading).
 struct Unit {
-    std::string original;
-    std::string logical;
+    std::size_t begin = 0; // of the original bytes in the input
+    std::size_t end = 0;
+    std::string_view line; // the logical line while it is one physical line
+    std::string joined;    // the logical line once it is more
+    bool isJoined = false;
     bool quotedPrintable = false;
     bool base64 = false;
+
+    std::string_view logical() const { return isJoined ? std::string_view(joined) : line; }
+    std::string& own() {
+        if (!isJoined) {
+            joined.assign(line);
+            isJoined = true;
+        }
+        return joined;
+    }
 };
 
-void finishCard(VCard& card, std::vector<Unit>& units) {
+void finishCard(VCard& card, std::vector<Unit>& units, std::string_view bytes) {
     std::string version = "3.0";
     for (const auto& u : units) {
-        auto colon = colonOf(u.logical);
+        const auto logical = u.logical();
+        auto colon = colonOf(logical);
         if (colon != std::string::npos) {
-            auto head = trim(std::string_view(u.logical).substr(0, colon));
+            auto head = trim(logical.substr(0, colon));
             if (VCard::sameName(head, "VERSION")) {
-                version = std::string(trim(std::string_view(u.logical).substr(colon + 1)));
+                version = std::string(trim(logical.substr(colon + 1)));
                 break;
             }
         }
@@ -198,8 +216,8 @@ void finishCard(VCard& card, std::vector<Unit>& units) {
     card.properties.reserve(units.size());
     for (auto& u : units) {
         VCard::Property prop;
-        parseLogical(prop, u.logical, v40);
-        prop.original = std::move(u.original);
+        parseLogical(prop, u.logical(), v40);
+        prop.original = std::string(bytes.substr(u.begin, u.end - u.begin));
         card.properties.push_back(std::move(prop));
     }
     units.clear();
@@ -213,6 +231,9 @@ VCardDocument parseWhole(std::string_view bytes) {
     int depth = 0; // nested cards (2.1 AGENT) inside the current property
     VCard card;
     std::vector<Unit> units;
+    const auto offset = [&](const Line& line) {
+        return static_cast<std::size_t>(line.bytes.data() - bytes.data());
+    };
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const auto& line = lines[li];
         if (!inCard) {
@@ -230,7 +251,7 @@ VCardDocument parseWhole(std::string_view bytes) {
         }
         if (depth == 0 && isMarker(line.content, "END:VCARD")) {
             card.end = std::string(line.bytes);
-            finishCard(card, units);
+            finishCard(card, units, bytes);
             doc.cards.push_back(std::move(card));
             doc.gaps.emplace_back();
             inCard = false;
@@ -246,18 +267,18 @@ VCardDocument parseWhole(std::string_view bytes) {
             if (units.empty()) {
                 card.begin += line.bytes;
             } else {
-                units.back().original += line.bytes;
+                units.back().end = offset(line) + line.bytes.size();
             }
             continue;
         }
         if (isMarker(line.content, "BEGIN:VCARD")) {
-            if (!units.empty() && isAgent(units.back().logical)) {
+            if (!units.empty() && isAgent(units.back().logical())) {
                 depth = 1; // a 2.1 AGENT carries a whole card as its value
-                units.back().original += line.bytes;
+                units.back().end = offset(line) + line.bytes.size();
                 continue;
             }
             // The card before never ended: close it as it is, start the next.
-            finishCard(card, units);
+            finishCard(card, units, bytes);
             doc.cards.push_back(std::move(card));
             doc.gaps.emplace_back();
             card = VCard();
@@ -269,38 +290,39 @@ VCardDocument parseWhole(std::string_view bytes) {
         if (!units.empty()) {
             auto& u = units.back();
             char first = line.content.front();
-            if (u.quotedPrintable && !u.logical.empty() && u.logical.back() == '=') {
+            const auto logical = u.logical();
+            if (u.quotedPrintable && !logical.empty() && logical.back() == '=') {
                 // A quoted-printable soft break: the next line continues the value.
-                u.logical.pop_back();
+                u.own().pop_back();
                 auto rest = line.content;
                 if (rest.front() == ' ' || rest.front() == '\t') {
                     rest.remove_prefix(1);
                 }
-                u.logical += rest;
-                u.original += line.bytes;
+                u.own() += rest;
+                u.end = offset(line) + line.bytes.size();
                 continue;
             }
             if (first == ' ' || first == '\t') {
-                u.logical += line.content.substr(1);
-                u.original += line.bytes;
+                u.own() += line.content.substr(1);
+                u.end = offset(line) + line.bytes.size();
                 continue;
             }
             if (u.base64 && line.content.find(':') == std::string_view::npos) {
                 // Base64 lines written without the folding space.
-                u.logical += line.content;
-                u.original += line.bytes;
+                u.own() += line.content;
+                u.end = offset(line) + line.bytes.size();
                 continue;
             }
         }
-        Unit u;
-        u.original = std::string(line.bytes);
-        u.logical = std::string(line.content);
-        u.quotedPrintable = headerSays(u.logical, "QUOTED-PRINTABLE");
-        u.base64 = headerSays(u.logical, "BASE64") || headerSays(u.logical, "ENCODING=B");
-        units.push_back(std::move(u));
+        Unit& u = units.emplace_back();
+        u.begin = offset(line);
+        u.end = u.begin + line.bytes.size();
+        u.line = line.content;
+        u.quotedPrintable = headerSays(u.line, "QUOTED-PRINTABLE");
+        u.base64 = headerSays(u.line, "BASE64") || headerSays(u.line, "ENCODING=B");
     }
     if (inCard) {
-        finishCard(card, units);
+        finishCard(card, units, bytes);
         doc.cards.push_back(std::move(card));
         doc.gaps.emplace_back();
     }

@@ -259,7 +259,15 @@ public:
         }
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
-        return load(names, overlay, out);
+        std::vector<std::string> empty;
+        status = load(names, overlay, out, &empty);
+        if (status.ok() && !empty.empty()) {
+            auto notice = noCardNotice(empty);
+            if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
+                notices_.push_back(std::move(notice));
+            }
+        }
+        return status;
     }
 
     Status read(const std::vector<std::string>& ids, std::vector<Contact>& out) override {
@@ -599,19 +607,21 @@ private:
 
     // Reads and parses the files in parts on every core (a large book is
     // bound by parsing), keeping the order of `names`.
+    // The files that hold no card are added to `empty` when it is given.
     Status load(const std::vector<std::string>& names,
-                const std::map<std::string, std::string>& overlay,
-                std::vector<Contact>& out) const {
+                const std::map<std::string, std::string>& overlay, std::vector<Contact>& out,
+                std::vector<std::string>* empty = nullptr) const {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t parts =
             std::min<std::size_t>(std::min<std::size_t>(cores, kMaxReaders),
                                   std::max<std::size_t>(1, names.size() / kFilesPerReader));
         std::vector<std::vector<Contact>> results(parts);
+        std::vector<std::vector<std::string>> empties(parts);
         std::vector<Status> statuses(parts);
         const auto work = [&](std::size_t part) {
             const std::size_t from = names.size() * part / parts;
             const std::size_t to = names.size() * (part + 1) / parts;
-            statuses[part] = loadRange(names, from, to, overlay, results[part]);
+            statuses[part] = loadRange(names, from, to, overlay, results[part], empties[part]);
         };
         std::vector<std::thread> helpers;
         for (std::size_t part = 1; part < parts; ++part) {
@@ -630,12 +640,32 @@ private:
         for (auto& r : results) {
             std::move(r.begin(), r.end(), std::back_inserter(out));
         }
+        for (auto& e : empties) {
+            if (empty) {
+                std::move(e.begin(), e.end(), std::back_inserter(*empty));
+            }
+        }
         return Status::okStatus();
     }
 
+    // "2 files in ~/c hold no contact and were left out: a.vcf, b.vcf."
+    std::string noCardNotice(const std::vector<std::string>& files) const {
+        constexpr std::size_t kNamed = 3; // more names would not fit one line
+        std::string text = files.size() == 1
+                               ? "1 file in " + folder_ + " holds"
+                               : std::to_string(files.size()) + " files in " + folder_ + " hold";
+        text += " no contact and ";
+        text += files.size() == 1 ? "was" : "were";
+        text += " left out: ";
+        for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) {
+            text += (i ? ", " : "") + files[i];
+        }
+        return text + (files.size() > kNamed ? ", …" : ".");
+    }
+
     Status loadRange(const std::vector<std::string>& names, std::size_t from, std::size_t to,
-                     const std::map<std::string, std::string>& overlay,
-                     std::vector<Contact>& out) const {
+                     const std::map<std::string, std::string>& overlay, std::vector<Contact>& out,
+                     std::vector<std::string>& empty) const {
         const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) {
             return Status::ioError("Cannot read the address book folder " + folder_);
@@ -660,6 +690,8 @@ private:
             auto doc = VCardCodec::parse(bytes);
             if (!doc.cards.empty()) {
                 out.push_back({name, std::move(doc.cards.front())});
+            } else {
+                empty.push_back(name);
             }
         }
         return Status::okStatus();

@@ -108,6 +108,11 @@ TEST(VdirContactStoreTest, ReadsOnlyContactFilesInsideTheFolder) {
         ids.push_back(c.id);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"a.vcf", "b.vcf", "c.vcf", "z.vcf"}));
+    // The user hears of the contact file that held nothing readable, once.
+    ASSERT_TRUE(store->readAll(all).ok());
+    EXPECT_EQ(store->notices(),
+              (std::vector<std::string>{"1 file in " + dir.path().string() +
+                                        " holds no contact and was left out: empty.vcf."}));
 
     std::vector<ContactStore::Contact> some;
     ASSERT_TRUE(

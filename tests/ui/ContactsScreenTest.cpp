@@ -259,6 +259,27 @@ private slots:
         QCOMPARE(ui.text("address-book-path"), "Reads ~/contacts/personal");
     }
 
+    void saysWhichFilesHoldNoContact() {
+        Home home;
+        home.write("broken.vcf", "BEGIN:VCARX\r\nnot a card\r\n");
+        UiHarness ui;
+        QVERIFY(openScreen(ui, home));
+        QVERIFY(!ui.shows("contacts-notices"));
+        QVERIFY(findAllowingTheBook(ui));
+        QTRY_COMPARE(ui.text("contact-groups-count"), "3 groups found");
+        QVERIFY(ui.shows("contacts-notices"));
+        QCOMPARE(ui.text("contacts-notice-line"),
+                 "1 file in ~/contacts/personal holds no contact and was left out: broken.vcf.");
+        QVERIFY(!ui.shows("show-contacts-notices")); // one note is shown whole
+
+        // Mended outside: the next search has nothing to say.
+        home.write("broken.vcf", vcard("k", "Kim Park", "Park;Kim;;;"));
+        QVERIFY(ui.click("find-contacts"));
+        QTRY_VERIFY(!ui.contacts().loading());
+        QTRY_VERIFY(!ui.shows("contacts-notices"));
+        QVERIFY(ui.contacts().notices().isEmpty());
+    }
+
     void lookAgainSeesOutsideChanges() {
         Home home;
         UiHarness ui;

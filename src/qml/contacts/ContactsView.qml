@@ -166,6 +166,12 @@ Item {
                     color: Theme.blue
                     Layout.fillWidth: true
                 }
+
+                ContactsNoticeLine {
+                    line: view.contactsModel.noticeLine
+                    notices: view.contactsModel.notices
+                    Layout.fillWidth: true
+                }
             }
 
             SymbolLabel {

@@ -6,7 +6,7 @@ import Quillaby.Ui
 
 // Asks before contacts are merged: a title, what happens, Cancel and the
 // merge action. Escape or Cancel closes it and changes nothing.
-Dialog {
+ThemedDialog {
     id: dialog
 
     property string message
@@ -14,9 +14,7 @@ Dialog {
     property string actionName
     signal confirmed()
 
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
     onOpened: action.forceActiveFocus(Qt.TabFocusReason)
 
@@ -26,9 +24,8 @@ Dialog {
         text: dialog.message
     }
 
-    footer: DialogButtonBox {
-        Button {
-            id: cancel
+    footer: DialogButtons {
+        BorderedButton {
             objectName: dialog.objectName + "-cancel"
             text: "Cancel"
             Accessible.name: text
@@ -36,12 +33,12 @@ Dialog {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
         }
-        Button {
+        ProminentButton {
             id: action
             objectName: dialog.actionName
             text: dialog.actionText
             Accessible.name: text
-            highlighted: true
+            tint: Theme.blue
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
                 dialog.confirmed()
