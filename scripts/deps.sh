@@ -20,7 +20,10 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtmultimedia
   qml6-module-qttest libqt6svg6
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # video playback in the preview (Qt Multimedia's GStreamer back end): containers
+  # (MP4/MOV, Matroska/WebM) and VP9 from good, the H.264/HEVC parsers from bad,
+  # the H.264, HEVC and AAC decoders from libav
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # icons
   fonts-materialdesignicons-webfont
   # file icons (the icon theme's icon for a file's type)

@@ -131,6 +131,8 @@ public:
     const Signatures& sigs() const { return sigs_; }
     const NearMap& near() const { return near_; }
     ScanCache& cache() { return *cache_; }
+    // The library the model scans (the preview asks it where a video is).
+    PhotoLibrary& library() const { return library_; }
 
     // The two-way binding of one category's selection.
     Selection selection(Category category) const;

@@ -114,6 +114,9 @@ QtObject {
         "gearshape.fill": "\uF493",                      // settings
         "envelope": "\uF1F0",                            // email-outline
         "chevron.right": "\uF142",                       // chevron-right
+        "chevron.left": "\uF141",                        // chevron-left
+        "play.fill": "\uF40A",                           // play
+        "pause.fill": "\uF3E4",                          // pause
         "magnifyingglass": "\uF349",                     // magnify
         "stop.fill": "\uF4DB",                           // stop
         "arrow.clockwise": "\uF450",                     // refresh

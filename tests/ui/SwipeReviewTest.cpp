@@ -93,6 +93,16 @@ private slots:
             << "2 of 4" << false << true << "This is the last one kept in its group, so it stays.";
         QTest::newRow("120 right: kept") << 120 << "KEEP"
                                          << "2 of 4" << false << true << "";
+        // Either side of the 100-point distance that decides.
+        QTest::newRow("95 left: springs back") << -95 << "DELETE"
+                                               << "1 of 4" << false << true << "";
+        QTest::newRow("95 right: springs back") << 95 << "KEEP"
+                                                << "1 of 4" << false << true << "";
+        QTest::newRow("105 left: last kept copy stays")
+            << -105 << "DELETE"
+            << "2 of 4" << false << true << "This is the last one kept in its group, so it stays.";
+        QTest::newRow("105 right: kept") << 105 << "KEEP"
+                                         << "2 of 4" << false << true << "";
     }
     void dragsDecideOnlyPastTheThreshold() {
         QFETCH(int, dx);
@@ -117,6 +127,93 @@ private slots:
         QCOMPARE(sheet.ui.shows("swipe-hint"), !hint.isEmpty());
         if (!hint.isEmpty())
             QCOMPARE(sheet.ui.text("swipe-hint"), hint);
+    }
+
+    // The keys: Left deletes, Right keeps, Backspace and Ctrl+Z undo. Keys are
+    // given as letters: L, R, B (Backspace), Z (Ctrl+Z).
+    void keysDecideAndUndo_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("firstMarked");
+        QTest::addColumn<bool>("secondMarked");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Right keeps") << "R"
+                                     << "2 of 4" << false << true << "";
+        QTest::newRow("Left on the last kept copy: refused, moves on")
+            << "L"
+            << "2 of 4" << false << true << "This is the last one kept in its group, so it stays.";
+        QTest::newRow("Right unmarks a marked copy") << "RR"
+                                                     << "3 of 4" << false << false << "";
+        QTest::newRow("Left marks") << "RL"
+                                    << "3 of 4" << false << true << "";
+        QTest::newRow("Backspace undoes") << "RRB"
+                                          << "2 of 4" << false << true << "";
+        QTest::newRow("Ctrl+Z undoes twice") << "LRZZ"
+                                             << "1 of 4" << false << true << "";
+    }
+    void keysDecideAndUndo() {
+        QFETCH(QString, keys);
+        QFETCH(QString, counter);
+        QFETCH(bool, firstMarked);
+        QFETCH(bool, secondMarked);
+        QFETCH(QString, hint);
+        Sheet sheet;
+        QVERIFY(sheet.open());
+        for (const QChar key : keys) {
+            if (key == 'Z')
+                QTest::keyClick(sheet.ui.window(), Qt::Key_Z, Qt::ControlModifier);
+            else
+                QTest::keyClick(sheet.ui.window(), key == 'L'   ? Qt::Key_Left
+                                                   : key == 'R' ? Qt::Key_Right
+                                                                : Qt::Key_Backspace);
+        }
+        QCOMPARE(sheet.ui.text("swipe-counter"), counter);
+        QCOMPARE(sheet.marked(0), firstMarked);
+        QCOMPARE(sheet.marked(1), secondMarked);
+        QCOMPARE(sheet.ui.shows("swipe-hint"), !hint.isEmpty());
+        if (!hint.isEmpty())
+            QCOMPARE(sheet.ui.text("swipe-hint"), hint);
+    }
+
+    // A horizontal two-finger scroll moves the card; when the events stop it
+    // decides like a released drag.
+    void touchpadScrollSwipes_data() {
+        QTest::addColumn<int>("step");    // pixels per event, ten events
+        QTest::addColumn<bool>("pixels"); // false: wheel notches (angle only)
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("secondMarked");
+        QTest::newRow("95 right: springs back") << 95 << true << "2 of 4" << true;
+        QTest::newRow("105 right: keeps") << 105 << true << "3 of 4" << false;
+        QTest::newRow("95 left: springs back") << -95 << true << "2 of 4" << true;
+        QTest::newRow("three notches right: keeps") << 3 << false << "3 of 4" << false;
+    }
+    void touchpadScrollSwipes() {
+        QFETCH(int, step);
+        QFETCH(bool, pixels);
+        QFETCH(QString, counter);
+        QFETCH(bool, secondMarked);
+        Sheet sheet;
+        QVERIFY(sheet.open());
+        QTest::keyClick(sheet.ui.window(), Qt::Key_Right); // on to the marked copy
+        QQuickItem* card = sheet.ui.item(QStringLiteral("swipe-card"));
+        QVERIFY(card);
+        const QPointF at = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+        const int events = pixels ? 10 : step;
+        for (int i = 0; i < events; ++i) {
+            // Pixels: the step split over ten events; notches: 120 eighths of a degree each.
+            const QPoint pixelDelta =
+                pixels ? QPoint(step / 10 + (i < std::abs(step) % 10 ? (step > 0 ? 1 : -1) : 0), 0)
+                       : QPoint();
+            const QPoint angleDelta = pixels ? pixelDelta : QPoint(120, 0);
+            QWheelEvent wheel(at, sheet.ui.window()->mapToGlobal(at), pixelDelta, angleDelta,
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(sheet.ui.window(), &wheel);
+        }
+        QCOMPARE(std::abs(card->property("dragX").toReal()), pixels ? std::abs(step) : 120.0);
+        // Back at rest once the scroll is over: decided, or sprung back.
+        QTRY_COMPARE(card->property("dragX").toReal(), 0.0);
+        QCOMPARE(sheet.ui.text("swipe-counter"), counter);
+        QCOMPARE(sheet.marked(1), secondMarked);
     }
 
     void undoRestoresEachMarkAndTheEndViewCounts() {

@@ -93,11 +93,18 @@ Item {
             busy: root.appModel.scanning || root.appModel.deleting
             onDeleteRequested: ids => root.appModel.deleteItems(ids)
             onSwipeRequested: swipeSheet.open()
+            onPreviewRequested: itemId => previewSheet.show(itemId)
 
             SwipeReviewView {
                 id: swipeSheet
                 appModel: root.appModel
                 category: nav.category
+                tint: reviewView.tint
+            }
+            PreviewView {
+                id: previewSheet
+                review: reviewView.review
+                appModel: root.appModel
                 tint: reviewView.tint
             }
         }

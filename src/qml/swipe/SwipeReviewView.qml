@@ -21,6 +21,21 @@ Popup {
     readonly property real stampDistance: 30
     readonly property real decideDistance: 100
     readonly property real startDistance: 10
+    // A wheel notch without pixel deltas moves the card this far; a scroll
+    // gesture is over when no event came for this long (ms).
+    readonly property real wheelStep: 40
+    readonly property int wheelPause: 180
+
+    // The drag (or scroll) let go: past the distance decides, else the card
+    // springs back.
+    function release() {
+        if (card.dragX < -decideDistance)
+            decide(true)
+        else if (card.dragX > decideDistance)
+            decide(false)
+        else
+            springBack.restart()
+    }
 
     objectName: "swipe-sheet"
     modal: true
@@ -41,6 +56,32 @@ Popup {
         id: session
         model: sheet.appModel
         category: sheet.category
+    }
+
+    function undo() {
+        springBack.stop()
+        wheelEnd.stop()
+        card.dragX = 0
+        card.dragY = 0
+        session.undo()
+    }
+
+    // The keys desktop users expect: Left deletes, Right keeps, Backspace
+    // or Ctrl+Z undoes.
+    Shortcut {
+        sequence: "Left"
+        enabled: sheet.opened && !session.finished
+        onActivated: sheet.decide(true)
+    }
+    Shortcut {
+        sequence: "Right"
+        enabled: sheet.opened && !session.finished
+        onActivated: sheet.decide(false)
+    }
+    Shortcut {
+        sequences: ["Backspace", StandardKey.Undo]
+        enabled: sheet.opened
+        onActivated: sheet.undo()
     }
 
     function decide(toDelete: bool) {
@@ -158,6 +199,32 @@ Popup {
                     }
                 }
 
+                // A horizontal two-finger scroll on a touchpad (or a tilting
+                // wheel) moves the card like a drag; the gesture ends when
+                // the scroll events stop, and then decides as a released drag.
+                WheelHandler {
+                    id: wheel
+                    objectName: "swipe-wheel"
+                    target: null
+                    orientation: Qt.Horizontal
+                    onWheel: event => {
+                        const dx = event.pixelDelta.x !== 0 ? event.pixelDelta.x
+                                                            : event.angleDelta.x / 120 * sheet.wheelStep
+                        if (dx === 0 || session.finished || dragArea.dragging)
+                            return
+                        springBack.stop()
+                        card.dragX += dx
+                        card.dragY = 0
+                        wheelEnd.restart()
+                        event.accepted = true
+                    }
+                }
+                Timer {
+                    id: wheelEnd
+                    interval: sheet.wheelPause
+                    onTriggered: sheet.release()
+                }
+
                 MouseArea {
                     id: dragArea
 
@@ -189,12 +256,7 @@ Popup {
                         if (!dragging)
                             return
                         dragging = false
-                        if (card.dragX < -sheet.decideDistance)
-                            sheet.decide(true)
-                        else if (card.dragX > sheet.decideDistance)
-                            sheet.decide(false)
-                        else
-                            springBack.restart()
+                        sheet.release()
                     }
                 }
             }
@@ -263,12 +325,7 @@ Popup {
                 symbol: "arrow.uturn.backward"
                 tint: sheet.tint
                 enabled: session.canUndo
-                onClicked: {
-                    springBack.stop()
-                    card.dragX = 0
-                    card.dragY = 0
-                    session.undo()
-                }
+                onClicked: sheet.undo()
             }
             ProminentButton {
                 objectName: "swipe-keep"
