@@ -256,6 +256,10 @@ private slots:
         QTest::keyClick(ui.window(), Qt::Key_Return);
         QCOMPARE(preview.count(), 1);
         QCOMPARE(preview[0][0].toString(), second);
+        // The preview sheet opened on it; Escape closes it and the keys are the grid's again.
+        QTRY_VERIFY(ui.shows("preview-done"));
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!ui.shows("preview-done"));
         QTest::keyClick(ui.window(), Qt::Key_A, Qt::ControlModifier);
         QTRY_COMPARE(ui.text("review-count"), "2 of 2 selected");
         QTest::keyClick(ui.window(), Qt::Key_Delete);
@@ -299,6 +303,9 @@ private slots:
         QVERIFY(!ui.shows("menu-keep-only"));
         QVERIFY(ui.click("menu-look-closer"));
         QTRY_COMPARE(preview.count(), 1);
+        QTRY_VERIFY(ui.shows("preview-done"));
+        QVERIFY(ui.click("preview-done"));
+        QTRY_VERIFY(!ui.shows("preview-done"));
         // The tile's round button previews and leaves the mark alone.
         QVERIFY(ui.click("look-closer"));
         QTRY_COMPARE(preview.count(), 2);
