@@ -15,22 +15,16 @@ namespace quillaby::FolderSearch {
 
 namespace {
 
-// Runs body(i) for every i in [begin, end) on up to the machine's core count
-// of threads, returning when all are done.
-template <typename Body> void parallelFor(std::size_t begin, std::size_t end, const Body& body) {
-    std::atomic<std::size_t> next{begin};
-    auto worker = [&] {
-        for (std::size_t i = next++; i < end; i = next++) {
-            body(i);
-        }
-    };
+// Runs work() on up to the machine's core count of threads (the calling
+// one among them), returning when all have returned.
+template <typename Work> void onWorkers(std::size_t jobs, const Work& work) {
     const std::size_t count =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), end - begin);
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs);
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < count; ++t) {
-        threads.emplace_back(worker);
+        threads.emplace_back(work);
     }
-    worker();
+    work();
     for (auto& t : threads) {
         t.join();
     }
@@ -79,24 +73,41 @@ std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float thr
     const std::size_t n = images.size();
     std::vector<char> tried(n, 0);
     std::vector<std::optional<SimilarFilesFinder::Measured>> slots(n);
-    std::mutex lock;
-    for (std::size_t start = 0; start < n; start += kMeasuringBatch) {
-        if (cancelled && cancelled()) {
-            break;
-        }
-        const std::size_t end = std::min(n, start + kMeasuringBatch);
-        parallelFor(start, end, [&](std::size_t i) {
-            tried[i] = 1;
-            auto m = measure(images[i]);
-            if (m) {
-                std::lock_guard guard(lock);
-                slots[i] = std::move(m);
-            }
-        });
-        if (progress) {
-            progress(static_cast<std::int64_t>(end), static_cast<std::int64_t>(n));
-        }
+    if (n == 0) {
+        return {};
     }
+    // One set of workers for the whole run, so that a slow picture holds up
+    // only its own worker, not a batch. Pictures are handed out in order;
+    // before the first of each batch the search asks whether to stop, and
+    // pictures already handed out are finished.
+    std::mutex handOut;
+    std::size_t next = 0;
+    bool stopped = false;
+    auto claim = [&]() -> std::optional<std::size_t> {
+        std::lock_guard guard(handOut);
+        if (stopped || next >= n) {
+            return std::nullopt;
+        }
+        if (next % kMeasuringBatch == 0 && cancelled && cancelled()) {
+            stopped = true;
+            return std::nullopt;
+        }
+        tried[next] = 1;
+        return next++;
+    };
+    std::mutex results;
+    std::size_t done = 0;
+    onWorkers(n, [&] {
+        while (const auto i = claim()) {
+            auto m = measure(images[*i]);
+            std::lock_guard guard(results);
+            slots[*i] = std::move(m);
+            ++done;
+            if (progress && (done % kMeasuringBatch == 0 || done == n)) {
+                progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(n));
+            }
+        }
+    });
     std::vector<SimilarFilesFinder::Measured> measured;
     for (std::size_t i = 0; i < n; ++i) {
         if (slots[i]) {

@@ -24,7 +24,7 @@ using FileDuplicateFinder::Progress;
 
 // With more image files than this the similar search is not run at all.
 inline constexpr std::size_t kImageLimit = 20000;
-// Images measured in parallel between two progress reports and cancel checks.
+// Images measured between two progress reports and cancel checks.
 inline constexpr std::size_t kMeasuringBatch = 64;
 // Longest side of the thumbnail that is measured; never the full image.
 inline constexpr int kThumbnailSide = 360;
@@ -34,10 +34,11 @@ inline constexpr int kThumbnailSide = 360;
 MediaItem item(const Entry& entry);
 
 // Measures the image files (thumbnail, sharpness, contrast, feature vector)
-// in batches of kMeasuringBatch, each batch on several threads, and groups
-// them. An image that cannot be decoded or described takes no part. Cancel
-// is checked before each batch; a batch in flight completes, and the images
-// measured so far are still grouped. progress gets (images measured, count).
+// on a few threads and groups them. An image that cannot be decoded or
+// described takes no part. Cancel is checked before each run of
+// kMeasuringBatch images; images in flight complete, and the images measured
+// so far are still grouped. progress gets (images measured, count) after
+// each kMeasuringBatch images and at the end, from the measuring threads.
 // Images that could not be decoded are added to skipped when it is given.
 std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
                                      const SimilarFilesFinder::SkipMap& skip,

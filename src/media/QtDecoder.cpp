@@ -6,7 +6,6 @@
 #include "media/PictureTransform.hpp"
 
 #include <cstdarg>
-#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <QBuffer>
@@ -94,13 +93,14 @@ Picture toPicture(const QImage& image) {
         image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888);
     const int w = converted.width(), h = converted.height();
     const std::size_t row = static_cast<std::size_t>(w) * (grey ? 1 : 4);
-    Picture p{w, h, grey ? Picture::Format::Grey8 : Picture::Format::Rgba8,
-              std::vector<std::uint8_t>(row * static_cast<std::size_t>(h))};
+    // Appended row by row: a zero-filled buffer would be written twice.
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(row * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
-        std::memcpy(p.pixels.data() + static_cast<std::size_t>(y) * row, converted.constScanLine(y),
-                    row);
+        const std::uint8_t* line = converted.constScanLine(y);
+        pixels.insert(pixels.end(), line, line + row);
     }
-    return p;
+    return Picture{w, h, grey ? Picture::Format::Grey8 : Picture::Format::Rgba8, std::move(pixels)};
 }
 
 } // namespace
@@ -126,6 +126,15 @@ std::optional<Picture> decodeWithQt(std::span<const std::uint8_t> bytes, ImageFo
     if (!size.isValid() || size.isEmpty() ||
         static_cast<std::int64_t>(size.width()) * size.height() > kMaxFullPixels) {
         return std::nullopt;
+    }
+    if (maxSide > 0) {
+        // Qt resamples while reading (a decoder that can, else its integer
+        // area filter): far cheaper than our float filter over a full-size
+        // copy, and alike in what the measurements see.
+        const auto to = PictureTransform::fitting(size.width(), size.height(), maxSide);
+        if (to.width < size.width() || to.height < size.height()) {
+            reader.setScaledSize(QSize(to.width, to.height));
+        }
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
