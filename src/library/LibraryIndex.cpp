@@ -145,6 +145,14 @@ bool LibraryIndex::open(const std::string& location) {
     if (location != ":memory:") {
         std::error_code ec;
         fs::create_directories(fs::path(location).parent_path(), ec);
+        // SQLite writes through a link in place of the index or its journals,
+        // into whatever it points at: the link goes and a fresh index is made.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            const fs::path file = location + suffix;
+            if (fs::is_symlink(file, ec)) {
+                fs::remove(file, ec);
+            }
+        }
     }
     if (sqlite3_open_v2(location.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,

@@ -52,6 +52,22 @@ TEST(LibraryIndexTest, EntriesSurviveReopeningWithRawBytePaths) {
     EXPECT_EQ(below.at(root + "/sub/b.jpg"), entry(21, "x"));
 }
 
+TEST(LibraryIndexTest, ALinkInPlaceOfTheIndexIsReplacedNotWrittenThrough) {
+    testing::TempDir dir;
+    const fs::path target = dir / "elsewhere.txt";
+    testing::writeFile(target, ""); // SQLite would make an empty file its database
+    const fs::path file = dir / "index.sqlite";
+    fs::create_symlink(target, file);
+    fs::create_symlink(target, fs::path(file.string() + "-wal"));
+    {
+        LibraryIndex index(file);
+        index.update({{"/p/a.jpg", entry(10, "")}}, {});
+    }
+    EXPECT_EQ(testing::readFile(target), "");
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(LibraryIndex(file).entriesBelow("/p").size(), 1u);
+}
+
 TEST(LibraryIndexTest, TextThatIsNotUtf8IsStoredSafely) {
     LibraryIndex index({}); // memory only
     auto e = entry(1, std::string("bad \xff comment"));
