@@ -329,9 +329,16 @@ FileFacts readImage(const std::filesystem::path& path) {
         return facts;
     }
     const auto header = readImageHeader(file->path());
-    if (header && headFormat(header->format)) {
-        const auto head = file->read(kMetadataHeadBytes);
-        return gather({}, head, header);
+    // Decided by the first bytes when the header is damaged too, and a file
+    // of no known format gets its head only: Exiv2 would otherwise look for
+    // JPEG markers a byte at a time through the whole file.
+    bool head = header && headFormat(header->format);
+    if (!header) {
+        const auto format = sniffImageFormat(file->read(64), path);
+        head = format == ImageFormat::unknown || headFormat(format);
+    }
+    if (head) {
+        return gather({}, file->read(kMetadataHeadBytes), header);
     }
     return gather(file->path(), {}, header);
 }
