@@ -215,7 +215,8 @@ Item {
                 anchors.margins: 10
                 text: "Live"
                 symbol: "livephoto"
-                tint: media.tint
+                // Dark on a light pill, readable over any picture and in any category's tint.
+                tint: "#1d1d1f"
                 focusPolicy: Qt.NoFocus
                 enabled: motionPlayer.playbackState !== MediaPlayer.PlayingState
                 background: Rectangle {
@@ -223,7 +224,7 @@ Item {
                     radius: 15
                     color: Qt.rgba(1, 1, 1, 0.85)
                     border.width: 1
-                    border.color: Qt.rgba(media.tint.r, media.tint.g, media.tint.b, 0.35)
+                    border.color: Qt.rgba(0, 0, 0, 0.25)
                 }
                 onClicked: playback.toggle()
             }
