@@ -3,10 +3,14 @@
 #include "app/PathText.hpp"
 #include "app/SkippedList.hpp"
 #include "core/Category.hpp"
+#include "core/GroupBuilder.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QLocale>
 #include <QMetaObject>
 
@@ -45,6 +49,46 @@ fs::path normalFolder(const fs::path& folder) {
         p = p.parent_path(); // "/a/b/" and "/a/b" are one location
     }
     return p;
+}
+
+// A folder given as a dropped address; nothing unless it is a local folder.
+std::optional<fs::path> droppedFolder(const QUrl& url) {
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const fs::path p(QFile::encodeName(url.toLocalFile()).toStdString());
+    std::error_code ec;
+    if (!p.is_absolute() || !fs::is_directory(p, ec))
+        return std::nullopt;
+    return p;
+}
+
+// The remembered list: one line per folder, each the path's bytes
+// percent-encoded, so that any name (a newline, bytes that are not UTF-8)
+// survives the text store.
+std::string foldersText(const std::vector<fs::path>& folders) {
+    std::string text;
+    for (const auto& f : folders) {
+        const std::string& bytes = f.native();
+        if (!text.empty())
+            text += '\n';
+        text += QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                    .toPercentEncoding("/")
+                    .toStdString();
+    }
+    return text;
+}
+
+std::vector<fs::path> foldersFromText(const std::string& text) {
+    std::vector<fs::path> folders;
+    const QList<QByteArray> lines =
+        QByteArray(text.data(), static_cast<qsizetype>(text.size())).split('\n');
+    for (const QByteArray& line : lines) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(line.trimmed());
+        const fs::path p(bytes.toStdString());
+        if (!bytes.isEmpty() && !bytes.contains('\0') && p.is_absolute())
+            folders.push_back(p);
+    }
+    return folders;
 }
 
 int clampToInt(std::int64_t v) {
@@ -196,12 +240,46 @@ void FolderModel::set(const QString& phase, int done, int total) {
     setTotal(total);
 }
 
+void FolderModel::foldersEdited() {
+    if (store_)
+        store_->setText(kFoldersKey, foldersText(folders_));
+    emit foldersChanged();
+}
+
+void FolderModel::rememberIn(SettingsStore& store) {
+    store_ = nullptr; // adding the remembered ones rewrites nothing
+    const bool before = !folders_.empty();
+    if (const auto text = store.text(kFoldersKey)) {
+        for (const auto& f : foldersFromText(*text))
+            add(f);
+    }
+    store_ = &store;
+    if (before)
+        store_->setText(kFoldersKey, foldersText(folders_));
+}
+
 void FolderModel::add(const fs::path& folder) {
     const auto p = normalFolder(folder);
     if (std::find(folders_.begin(), folders_.end(), p) == folders_.end()) {
         folders_.push_back(p);
-        emit foldersChanged();
+        foldersEdited();
     }
+}
+
+bool FolderModel::acceptsDrop(const QList<QUrl>& urls) const {
+    return !running_ && std::any_of(urls.begin(), urls.end(),
+                                    [](const QUrl& u) { return droppedFolder(u).has_value(); });
+}
+
+int FolderModel::addDropped(const QList<QUrl>& urls) {
+    if (running_)
+        return 0;
+    const auto before = folders_.size();
+    for (const QUrl& url : urls) {
+        if (const auto folder = droppedFolder(url))
+            add(*folder);
+    }
+    return static_cast<int>(folders_.size() - before);
 }
 
 void FolderModel::choose() {
@@ -223,7 +301,7 @@ void FolderModel::remove(const fs::path& folder) {
     const auto before = folders_.size();
     std::erase(folders_, p);
     if (folders_.size() != before) {
-        emit foldersChanged();
+        foldersEdited();
     }
 }
 
@@ -280,6 +358,10 @@ void FolderModel::scan(float threshold) {
             this, [this, output = std::move(output)]() mutable { finish(std::move(output)); },
             Qt::QueuedConnection);
     });
+}
+
+void FolderModel::scanAtLevel(int similarity) {
+    scan(GroupBuilder::kSimilarityLevels[GroupBuilder::level(similarity)]);
 }
 
 QString FolderModel::skippedLine() const {

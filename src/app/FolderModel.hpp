@@ -7,12 +7,14 @@
 // A GUI-thread object: every property, call and signal belongs to the thread
 // that created it. The search reports back with queued calls; stop() asks it
 // to end at its next file or batch of images. The destructor stops a running
-// search and waits for its thread. The services are shared with the caller.
+// search and waits for its thread. The services are shared with the caller;
+// a settings store given to rememberIn() must outlive the model.
 #pragma once
 
 #include "app/FolderChooser.hpp"
 #include "core/CategoryResult.hpp"
 #include "core/Selection.hpp"
+#include "core/SettingsStore.hpp"
 #include "folders/FolderSearch.hpp"
 #include "library/TrashCan.hpp"
 
@@ -25,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <QUrl>
 #include <QVariantList>
 #include <set>
 #include <string>
@@ -65,6 +68,8 @@ public:
     static inline const QString kStoppedMessage =
         QStringLiteral("Stopped. These are the results so far.");
     static inline const QString kChoosePrompt = QStringLiteral("Choose");
+    // Where the chosen folders are remembered between launches.
+    static constexpr const char* kFoldersKey = "folders/chosen";
     static inline const QString kChooseMessage =
         QStringLiteral("Choose the folders to look through. Files are only read; nothing changes "
                        "until you move files to the Trash.");
@@ -119,6 +124,11 @@ public:
     // that a test can hold the search at a known point. Set before scan().
     void setStopCheckHook(std::function<void()> hook) { stopCheckHook_ = std::move(hook); }
 
+    // Takes the folders remembered in the store (those not in the list yet,
+    // in their order) and from now on writes the list there whenever it
+    // changes. The store must outlive the model.
+    void rememberIn(SettingsStore& store);
+
     // Asks the chooser for folders; those not yet in the list are appended in
     // the chooser's order. A cancelled chooser changes nothing.
     Q_INVOKABLE void choose();
@@ -127,9 +137,19 @@ public:
     // Removes every equal entry from the list; the last results stay.
     void remove(const std::filesystem::path& folder);
     Q_INVOKABLE void remove(const QString& folder);
+    // Whether a drop of these addresses would add a folder: some of them are
+    // local folders and no search runs.
+    Q_INVOKABLE bool acceptsDrop(const QList<QUrl>& urls) const;
+    // Adds the local folders among the dropped addresses (files and other
+    // addresses are ignored); nothing while a search runs. Returns how many
+    // were new.
+    Q_INVOKABLE int addDropped(const QList<QUrl>& urls);
     // Starts a search with the feature distance threshold; does nothing while
     // one runs or when no folder is chosen.
     Q_INVOKABLE void scan(float threshold);
+    // scan() with the threshold of the photo setting's similarity level
+    // (clamped to the level table).
+    Q_INVOKABLE void scanAtLevel(int similarity);
     // Stops the running search at its next file or batch of images; it ends
     // with the results found so far and the stopped message.
     Q_INVOKABLE void stop();
@@ -181,9 +201,11 @@ private:
     void setSimilar(std::optional<CategoryResult> result);
     void finish(FolderSearch::Output output);
     void joinWorker();
+    void foldersEdited();
 
     std::shared_ptr<TrashCan> trashCan_;
     std::shared_ptr<FolderChooser> chooser_;
+    SettingsStore* store_ = nullptr;
 
     std::vector<std::filesystem::path> folders_;
     bool includeSimilar_ = true;

@@ -107,6 +107,7 @@ int main(int argc, char* argv[]) {
                              [trash](const std::string& path) { return trash->moveToTrash(path); });
     ContactsModel contacts(*addressBook);
     FolderModel folders(trash, folderChooser);
+    folders.rememberIn(settings);
     // Assets are files below the library's root, so they share the desktop's thumbnails.
     ThumbLoader::Options thumbOptions;
     thumbOptions.library = &library;

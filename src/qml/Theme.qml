@@ -127,6 +127,8 @@ QtObject {
         "video": "\uF567",                               // video
         "doc": "\uF219",                                 // file-document
         "folder": "\uF24B",                              // folder
+        "folder.badge.plus": "\uF257",                   // folder-plus
+        "xmark.circle.fill": "\uF159",                   // close-circle
         "trash": "\uF1C0",                               // delete
         "trash.circle.fill": "\uF1C0",                   // delete, on a filled circle
         "checkmark.circle.fill": "\uF12C",               // check, on a filled circle

@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <semaphore>
 #include <fstream>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <semaphore>
 
 using namespace quillaby;
 namespace fs = std::filesystem;
@@ -134,6 +134,50 @@ private slots:
         QCOMPARE(f.model.folders(), (QStringList{"/data/a", "/data/c"}));
         f.model.remove(QStringLiteral("/data/missing"));
         QCOMPARE(spy.count(), 4);
+    }
+
+    // The list survives a restart: a second model over the same store reads
+    // it, names with a newline or bytes that are not UTF-8 included.
+    void chosenFoldersAreRemembered() {
+        const auto store = newInMemorySettingsStore();
+        const std::vector<fs::path> chosen{"/data/a", "/data/new\nline", "/data/caf\xE9",
+                                           "/data/100% sure"};
+        {
+            Fixture f;
+            f.model.add("/data/before");
+            f.model.rememberIn(*store); // nothing stored yet: the list is written
+            for (const auto& p : chosen)
+                f.model.add(p);
+            f.model.remove(fs::path("/data/before"));
+        }
+        Fixture again;
+        again.model.add("/data/a"); // already in the list: not twice
+        again.model.rememberIn(*store);
+        QCOMPARE(again.model.folderPaths(), chosen);
+
+        store->setText(FolderModel::kFoldersKey, "relative\n\n%2Fok");
+        Fixture odd;
+        odd.model.rememberIn(*store);
+        QCOMPARE(odd.model.folderPaths(), std::vector<fs::path>{"/ok"});
+    }
+
+    void onlyDroppedLocalFoldersAreAdded() {
+        const fs::path tree = root() / "drops";
+        write(tree / "file.txt", "x");
+        fs::create_directories(tree / "sub");
+        const auto url = [](const fs::path& p) {
+            return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+        };
+        Fixture f;
+        const QList<QUrl> notFolders{url(tree / "file.txt"), url(tree / "missing"),
+                                     QUrl("https://example.org/folder/"), QUrl()};
+        QVERIFY(!f.model.acceptsDrop(notFolders));
+        QCOMPARE(f.model.addDropped(notFolders), 0);
+        const QList<QUrl> mixed{url(tree / "file.txt"), url(tree), url(tree / "sub"), url(tree)};
+        QVERIFY(f.model.acceptsDrop(mixed));
+        QCOMPARE(f.model.addDropped(mixed), 2);
+        QCOMPARE(f.model.folderPaths(), (std::vector<fs::path>{tree, tree / "sub"}));
+        QCOMPARE(f.model.addDropped({url(tree)}), 0);
     }
 
     void scanWithoutFoldersDoesNothing() {

@@ -1,12 +1,12 @@
 #include "folders/FolderSearch.hpp"
 
+#include "support/DrawnScene.hpp"
 #include "TempTree.hpp"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
-#include <QPainter>
 
 namespace quillaby {
 namespace {
@@ -14,23 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempTree;
 
-// A drawn scene: a gradient sky and a few shapes placed by seed, so two seeds
-// give pictures that do not look alike.
 QImage scene(int seed, int width = 480, int height = 320) {
-    QImage img(width, height, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor::fromHsv((seed * 67) % 360, 180, 230));
-    sky.setColorAt(1, QColor::fromHsv((seed * 67 + 120) % 360, 90, 60));
-    p.fillRect(img.rect(), sky);
-    for (int i = 0; i < 6; ++i) {
-        const int k = seed * 31 + i * 17;
-        p.setBrush(QColor::fromHsv((k * 13) % 360, 220, 200));
-        p.setPen(QPen(Qt::black, 3));
-        const QRect r((k * 37) % width, (k * 53) % height, width / 4, height / 5);
-        i % 2 ? p.drawEllipse(r) : p.drawRect(r);
-    }
-    return img;
+    return test::drawnScene(seed, width, height);
 }
 
 std::string encoded(const QImage& img, const char* format) {

@@ -53,7 +53,7 @@ Item {
                 case Navigation.Placeholder: return placeholder
                 case Navigation.Review: return reviewScreen
                 case Navigation.Contacts: return contacts
-                case Navigation.Folders: return titleOnly
+                case Navigation.Folders: return folders
                 case Navigation.Settings: return settings
                 }
                 return home
@@ -116,9 +116,10 @@ Item {
         }
     }
     Component {
-        id: titleOnly
-        ScreenTitle {
-            text: nav.title
+        id: folders
+        FoldersView {
+            folderModel: root.folderModel
+            appModel: root.appModel
         }
     }
     Component {

@@ -15,6 +15,7 @@ ColumnLayout {
     property string blurb
     // The caller's last failure ("Nothing was deleted: …"); "" for none.
     property string message
+    property bool swipeAvailable: true
 
     signal swipeRequested()
 
@@ -68,6 +69,7 @@ ColumnLayout {
         }
         BorderedButton {
             objectName: "swipe-review"
+            visible: header.swipeAvailable
             text: "Swipe review"
             symbol: "hand.draw"
             tint: header.tint

@@ -27,6 +27,8 @@ FocusScope {
     property string message
     // A scan or deletion runs: deleting waits.
     property bool busy: false
+    // Whether the header offers the swipe review.
+    property bool swipeAvailable: true
 
     // The marked items of the result, in ItemIdText's spelling.
     signal deleteRequested(var ids)
@@ -145,6 +147,7 @@ FocusScope {
             tint: view.tint
             blurb: view.blurb
             message: view.message
+            swipeAvailable: view.swipeAvailable
             onSwipeRequested: view.swipeRequested()
         }
     }

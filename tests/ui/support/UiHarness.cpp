@@ -73,7 +73,8 @@ bool UiHarness::start() {
     auto cache = std::make_unique<ScanCache>(cachePath().toStdString());
     model_ = std::make_unique<AppModel>(std::move(cache), *photoLibrary_, *settings_);
     contacts_ = std::make_unique<ContactsModel>(*addressBook_);
-    folders_ = std::make_unique<FolderModel>(trash_, folderChooser_);
+    folders_ = std::make_unique<FolderModel>(
+        folderTrash_ ? folderTrash_ : std::shared_ptr<TrashCan>(trash_), folderChooser_);
     QuillabyApp::Models models;
     models.app = model_.get();
     models.contacts = contacts_.get();

@@ -41,6 +41,9 @@ public:
     // end-to-end test) instead of the in-memory one; call before start().
     // The library must outlive the harness.
     void useLibrary(PhotoLibrary& library) { photoLibrary_ = &library; }
+    // Puts the folder model over another Trash (the desktop's, in an
+    // end-to-end test) instead of the in-memory one; call before start().
+    void useFolderTrash(std::shared_ptr<TrashCan> trash) { folderTrash_ = std::move(trash); }
 
     // Makes the models (the photo model reading the cache) and shows the
     // window; false with a warning when the QML does not load.
@@ -98,6 +101,7 @@ private:
     QmlAddressBookChooser addressBookChooser_;
     std::shared_ptr<QmlFolderChooser> folderChooser_;
     std::shared_ptr<InMemoryTrashCan> trash_;
+    std::shared_ptr<TrashCan> folderTrash_;
     std::shared_ptr<ContactStore::Memory> contactsMemory_;
     std::unique_ptr<AddressBookAccess> addressBook_;
     std::unique_ptr<AppModel> model_;
