@@ -136,6 +136,21 @@ private slots:
                  tree.path("sub/c.txt").native());
         QTest::keyClick(ui.window(), Qt::Key_Space);
         QTRY_COMPARE(ui.text("review-count"), "2 of 3 selected");
+        // Return opens the preview of the current file: its icon and where it is.
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTRY_VERIFY(ui.shows("preview-done"));
+        QCOMPARE(ui.text("preview-title"), "c.txt");
+        QObject* session = ui.find("preview-sheet")->property("session").value<QObject*>();
+        QVERIFY(session);
+        QVariantMap where;
+        for (const QVariant& fact : session->property("facts").toList())
+            if (fact.toMap().value("label") == "Where")
+                where = fact.toMap();
+        QCOMPARE(where.value("value").toString(),
+                 QString::fromStdString((tree.pick() / "sub").string()));
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!ui.shows("preview-done"));
+        ui.item("review")->forceActiveFocus();
         QVERIFY(!ui.folders().dupSelection().isMarked(tree.path("a.txt").native()));
 
         // Delete asks first; the dialog names the verb and the count.

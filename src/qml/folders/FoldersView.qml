@@ -214,6 +214,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: ReviewView {
+                id: reviewView
                 review: folderReview.review
                 tint: view.showSimilar ? Theme.indigo : Theme.purple
                 deleteVerb: "Move to Trash"
@@ -225,6 +226,16 @@ Item {
                 busy: false
                 swipeAvailable: false
                 onDeleteRequested: ids => folderReview.trash(ids)
+                onPreviewRequested: itemId => previewSheet.show(itemId)
+
+                // Files are never videos here: a picture or the type's icon,
+                // with where the file is.
+                PreviewView {
+                    id: previewSheet
+                    review: reviewView.review
+                    appModel: null
+                    tint: reviewView.tint
+                }
             }
         }
     }
