@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg-turbo-progs
   # core libraries
-  nlohmann-json3-dev libsimdjson-dev libssl-dev libutf8proc-dev libsqlite3-dev libtbb-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev libxxhash-dev libutf8proc-dev libsqlite3-dev libtbb-dev
   libphonenumber-dev
   # pictures, metadata and video
   libturbojpeg0-dev libjpeg-dev libheif-dev libraw-dev libexiv2-dev

@@ -1,12 +1,13 @@
 #include "ContentCompare.hpp"
 
+#include "media/FileBytes.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <optional>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -16,23 +17,14 @@ namespace {
 
 struct OpenFile {
     std::size_t index = 0;
-    int fd = -1;
-    std::unique_ptr<unsigned char[]> buffer;
-    OpenFile() = default;
-    OpenFile(OpenFile&& o) noexcept
-        : index(o.index), fd(std::exchange(o.fd, -1)), buffer(std::move(o.buffer)) {}
-    OpenFile& operator=(OpenFile&&) = delete;
-    ~OpenFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
+    ReadOnlyFile file;
+    unsigned char* buffer = nullptr;
 };
 
-// Reads exactly n bytes; false on a short read or an error.
-bool readFully(int fd, unsigned char* into, std::size_t n) {
+// Reads exactly n bytes at offset; false on a short read or an error.
+bool readFully(int fd, unsigned char* into, std::size_t n, std::int64_t offset) {
     while (n > 0) {
-        const ssize_t got = ::read(fd, into, n);
+        const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -41,6 +33,7 @@ bool readFully(int fd, unsigned char* into, std::size_t n) {
         }
         into += got;
         n -= static_cast<std::size_t>(got);
+        offset += got;
     }
     return true;
 }
@@ -48,26 +41,20 @@ bool readFully(int fd, unsigned char* into, std::size_t n) {
 } // namespace
 
 std::vector<std::vector<std::size_t>> equalClasses(const std::vector<std::filesystem::path>& files,
-                                                   std::int64_t bytes, std::int64_t start) {
+                                                   std::int64_t bytes, Buffers& buffers) {
     std::vector<OpenFile> open;
     open.reserve(files.size());
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        OpenFile f;
-        f.index = i;
-        f.fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-        struct stat st {};
-        if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes ||
-            !seen.insert({st.st_dev, st.st_ino}).second) {
+        auto file = ReadOnlyFile::open(files[i], true);
+        if (!file || file->size() != bytes ||
+            !seen.insert({file->device(), file->inode()}).second) {
             continue;
         }
-        if (const int flags = ::fcntl(f.fd, F_GETFL);
-            flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            continue;
+        if (bytes > static_cast<std::int64_t>(kChunk)) {
+            ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
         }
-        ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        f.buffer = std::make_unique<unsigned char[]>(kChunk);
-        open.push_back(std::move(f));
+        open.push_back({i, std::move(*file), buffers.at(open.size())});
     }
 
     // Classes of positions in `open` still alike; split after every round.
@@ -78,23 +65,17 @@ std::vector<std::vector<std::size_t>> equalClasses(const std::vector<std::filesy
             classes[0][i] = i;
         }
     }
-    for (const auto& f : open) {
-        if (::lseek(f.fd, start, SEEK_SET) != start) {
-            classes.clear(); // cannot happen on a regular file; compare nothing rather than guess
-        }
-    }
-    for (std::int64_t offset = start; offset < bytes && !classes.empty();) {
+    for (std::int64_t offset = 0; offset < bytes && !classes.empty();) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, bytes - offset));
         std::vector<std::vector<std::size_t>> next;
         for (const auto& c : classes) {
             std::vector<std::vector<std::size_t>> split;
             for (const auto member : c) {
-                if (!readFully(open[member].fd, open[member].buffer.get(), n)) {
+                if (!readFully(open[member].file.fd(), open[member].buffer, n, offset)) {
                     continue; // shrank or failed: takes no part
                 }
                 auto same = std::find_if(split.begin(), split.end(), [&](const auto& s) {
-                    return std::memcmp(open[s.front()].buffer.get(), open[member].buffer.get(),
-                                       n) == 0;
+                    return std::memcmp(open[s.front()].buffer, open[member].buffer, n) == 0;
                 });
                 if (same == split.end()) {
                     split.push_back({member});

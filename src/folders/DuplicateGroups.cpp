@@ -1,11 +1,13 @@
-// FileDuplicateFinder::duplicateGroups: the size, first-64-KiB and whole-file
+// FileDuplicateFinder::duplicateGroups: the size, prefix and whole-file
 // stages, run by a few threads that take one file (or one short list) at a
 // time. A size group's whole-file reads are queued as soon as its first stage
 // is complete, so the progress (first stage only) keeps pace with the heavy
-// reads. A short list of files whose first 64 KiB agree is settled by
-// comparing the files' bytes side by side; a longer one by whole-file SHA-256
-// digests. Results are assembled in size-group order, whatever thread
-// finished first.
+// reads. The prefix digest only narrows the candidates (it is a fast hash,
+// not a proof): a short list of files whose prefixes agree is settled by
+// comparing the files' bytes side by side from the start; a longer one by
+// whole-file SHA-256 digests. Files no longer than the prefix were digested
+// whole with SHA-256 in the first stage and are not read again. Results are
+// assembled in size-group order, whatever thread finished first.
 #include "core/TextOrder.hpp"
 #include "FileDuplicateFinder.hpp"
 #include "folders/ContentCompare.hpp"
@@ -28,7 +30,7 @@ namespace {
 // more would only contend for the two cores of a small machine.
 constexpr unsigned kMaxReaders = 4;
 
-using Sha = std::array<unsigned char, 32>;
+using Digest = std::array<unsigned char, 32>;
 
 // Members of one stage, with one result slot each.
 struct Stage {
@@ -107,6 +109,7 @@ private:
 
     void work() {
         std::vector<unsigned char> buffer;
+        ContentCompare::Buffers compareBuffers;
         std::unique_lock lock(mutex_);
         for (;;) {
             if (stopped_ || (cancelled_ && cancelled_())) {
@@ -130,15 +133,15 @@ private:
             ++inFlight_;
             SizeGroup& group = groups_[job->group];
             if (job->compare) {
-                compareList(lock, group, *job->list);
+                compareList(lock, group, *job->list, compareBuffers);
                 continue;
             }
             Stage& stage = job->list ? group.second[*job->list] : group.first;
             const Entry& entry = entries_[stage.members[job->slot]];
-            const std::optional<std::int64_t> limit =
-                job->list ? std::nullopt : std::optional<std::int64_t>(kPartialHashLimit);
+            const bool first = !job->list;
             lock.unlock();
-            auto digest = FileDigest::of(entry.url, limit, buffer);
+            auto digest = first ? FileDigest::prefix(entry.url, kPrefixBytes, buffer)
+                                : FileDigest::of(entry.url, std::nullopt, buffer);
             lock.lock();
             --inFlight_;
             stage.results[job->slot] = std::move(digest);
@@ -161,7 +164,7 @@ private:
     // for an inode already seen (a hard link) is the same file.
     std::vector<std::vector<std::size_t>> equalDigests(const Stage& stage, std::int64_t bytes,
                                                        std::int64_t expectedRead) const {
-        std::map<Sha, std::vector<std::size_t>> bySha;
+        std::map<Digest, std::vector<std::size_t>> byDigest;
         std::vector<const std::vector<std::size_t>*> order;
         std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
         for (std::size_t s = 0; s < stage.members.size(); ++s) {
@@ -170,7 +173,7 @@ private:
                 !seen.insert({r->device, r->inode}).second) {
                 continue;
             }
-            auto [it, added] = bySha.try_emplace(r->sha);
+            auto [it, added] = byDigest.try_emplace(r->value);
             if (added) {
                 order.push_back(&it->second);
             }
@@ -187,7 +190,8 @@ private:
 
     // Settles a short list by comparing its files' bytes (called locked;
     // unlocks while reading).
-    void compareList(std::unique_lock<std::mutex>& lock, SizeGroup& group, std::size_t list) {
+    void compareList(std::unique_lock<std::mutex>& lock, SizeGroup& group, std::size_t list,
+                     ContentCompare::Buffers& buffers) {
         const std::vector<std::size_t> members = group.second[list].members;
         std::vector<std::filesystem::path> paths;
         for (const auto i : members) {
@@ -195,9 +199,7 @@ private:
         }
         const std::int64_t bytes = group.bytes;
         lock.unlock();
-        // The first 64 KiB agree by their digest; compare the rest.
-        const auto classes =
-            ContentCompare::equalClasses(paths, bytes, std::min(bytes, kPartialHashLimit));
+        const auto classes = ContentCompare::equalClasses(paths, bytes, buffers);
         lock.lock();
         --inFlight_;
         for (const auto& c : classes) {
@@ -221,10 +223,10 @@ private:
     void finishFirst(std::size_t index) {
         SizeGroup& group = groups_[index];
         group.firstDone = true;
-        const std::int64_t expected = std::min(group.bytes, kPartialHashLimit);
+        const std::int64_t expected = std::min(group.bytes, kPrefixBytes);
         for (auto& list : equalDigests(group.first, group.bytes, expected)) {
-            if (group.bytes <= kPartialHashLimit) {
-                group.found.push_back(entriesOf(list)); // the digest covered the whole file
+            if (group.bytes <= kPrefixBytes) {
+                group.found.push_back(entriesOf(list)); // SHA-256 of the whole file
                 continue;
             }
             Stage stage;

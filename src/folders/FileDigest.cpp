@@ -1,14 +1,16 @@
 #include "FileDigest.hpp"
 
 #include "folders/FileDuplicateFinder.hpp"
+#include "media/FileBytes.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace quillaby {
 
@@ -25,40 +27,64 @@ struct ContextFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); } // a failure to close changes nothing we read
-};
+EVP_MD_CTX* startSha256() {
+    thread_local std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    const EVP_MD* md = sha256();
+    if (!context || !md || EVP_DigestInit_ex2(context.get(), md, nullptr) != 1) {
+        return nullptr;
+    }
+    return context.get();
+}
+
+bool finishSha256(EVP_MD_CTX* context, FileDigest& out) {
+    unsigned int length = 0;
+    return EVP_DigestFinal_ex(context, out.value.data(), &length) == 1 &&
+           length == out.value.size();
+}
+
+// Reads up to n bytes from the start of the file; fewer at its end or on an
+// error (the bytes before it count).
+std::int64_t readFrom(int fd, unsigned char* into, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(fd, into + done, n - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+FileDigest identityOf(const ReadOnlyFile& file) {
+    FileDigest out;
+    out.sizeAtOpen = file.size();
+    out.device = file.device();
+    out.inode = file.inode();
+    return out;
+}
 
 } // namespace
 
 std::optional<FileDigest> FileDigest::of(const std::filesystem::path& path,
                                          std::optional<std::int64_t> limit,
                                          std::vector<unsigned char>& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    FileCloser closer{fd};
-    struct stat st {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const auto file = ReadOnlyFile::open(path, true);
+    if (!file) {
         return std::nullopt; // a fifo or device swapped in is never read
     }
-    thread_local std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    const EVP_MD* md = sha256();
-    if (!context || !md || EVP_DigestInit_ex2(context.get(), md, nullptr) != 1) {
+    EVP_MD_CTX* context = startSha256();
+    if (!context) {
         return std::nullopt;
     }
-    FileDigest out;
-    out.sizeAtOpen = st.st_size;
-    out.device = st.st_dev;
-    out.inode = st.st_ino;
+    FileDigest out = identityOf(*file);
     std::int64_t remaining = limit ? std::max<std::int64_t>(*limit, 0) : INT64_MAX;
-    const std::int64_t want = std::min<std::int64_t>(remaining, st.st_size);
+    const std::int64_t want = std::min<std::int64_t>(remaining, file->size());
     if (want > static_cast<std::int64_t>(FileDuplicateFinder::kReadChunk) / 2) {
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     if (buffer.size() < FileDuplicateFinder::kReadChunk) {
         buffer.resize(FileDuplicateFinder::kReadChunk);
@@ -66,30 +92,56 @@ std::optional<FileDigest> FileDigest::of(const std::filesystem::path& path,
     while (remaining > 0) {
         const auto size = static_cast<std::size_t>(
             std::min<std::int64_t>(remaining, FileDuplicateFinder::kReadChunk));
-        const ssize_t n = ::read(fd, buffer.data(), size);
+        const ssize_t n = ::read(file->fd(), buffer.data(), size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             break; // end of file, or a read error: digest what was read
         }
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n));
+        EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(n));
         out.bytesRead += n;
         remaining -= n;
     }
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), out.sha.data(), &length) != 1 ||
-        length != out.sha.size()) {
+    if (!finishSha256(context, out)) {
         return std::nullopt;
     }
+    return out;
+}
+
+std::optional<FileDigest> FileDigest::prefix(const std::filesystem::path& path, std::int64_t bytes,
+                                             std::vector<unsigned char>& buffer) {
+    const auto file = ReadOnlyFile::open(path, true);
+    if (!file) {
+        return std::nullopt;
+    }
+    FileDigest out = identityOf(*file);
+    const auto want = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 0));
+    if (buffer.size() < want) {
+        buffer.resize(want);
+    }
+    out.bytesRead = readFrom(file->fd(), buffer.data(), want);
+    const auto read = static_cast<std::size_t>(out.bytesRead);
+    if (file->size() <= bytes) {
+        // The whole file: its exact digest, so it need not be read again.
+        EVP_MD_CTX* context = startSha256();
+        if (!context || EVP_DigestUpdate(context, buffer.data(), read) != 1 ||
+            !finishSha256(context, out)) {
+            return std::nullopt;
+        }
+        return out;
+    }
+    const XXH128_hash_t h = XXH3_128bits(buffer.data(), read);
+    std::memcpy(out.value.data(), &h.low64, sizeof h.low64);
+    std::memcpy(out.value.data() + sizeof h.low64, &h.high64, sizeof h.high64);
     return out;
 }
 
 std::string FileDigest::hex() const {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
-    text.reserve(sha.size() * 2);
-    for (const unsigned char b : sha) {
+    text.reserve(value.size() * 2);
+    for (const unsigned char b : value) {
         text.push_back(kDigits[b >> 4]);
         text.push_back(kDigits[b & 0x0f]);
     }

@@ -3,9 +3,13 @@
 #include "folders/FileDigest.hpp"
 
 #include <algorithm>
-#include <set>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
 namespace quillaby::FileDuplicateFinder {
@@ -14,77 +18,112 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using FileID = std::pair<std::uint64_t, std::uint64_t>; // device, inode
+struct FileID {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator==(const FileID&) const = default;
+};
 
-bool isHidden(const fs::path& p) {
-    const fs::path name = p.filename(); // a copy: filename() returns a temporary
-    return !name.empty() && name.native().front() == '.';
-}
+struct FileIDHash {
+    std::size_t operator()(const FileID& id) const {
+        return std::hash<std::uint64_t>{}(id.inode * 0x9e3779b97f4a7c15ULL ^ id.device);
+    }
+};
 
 Date modificationDate(const struct stat& st) {
     return Date(Seconds(static_cast<double>(st.st_mtim.tv_sec) +
                         static_cast<double>(st.st_mtim.tv_nsec) / 1e9));
 }
 
-// One folder's items, hidden ones left out, in byte order of their names so
-// that a listing does not depend on the order the file system returns.
-// readable is false when the folder could not be opened or listed to the end.
-std::vector<fs::path> itemsOf(const fs::path& folder, bool& readable) {
-    std::vector<fs::path> items;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (!isHidden(it->path())) {
-            items.push_back(it->path());
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+using OpenDir = std::unique_ptr<DIR, DirCloser>;
+
+// Opens a folder without following a link in its last part; none when it
+// cannot be opened.
+OpenDir openFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return nullptr;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+    }
+    return OpenDir(dir);
+}
+
+// The names in an open folder, hidden ones left out, in byte order so that a
+// listing does not depend on the order the file system returns. readable is
+// false when the folder could not be read to the end.
+std::vector<std::string> namesIn(DIR* dir, bool& readable) {
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (d == nullptr) {
+            readable = errno == 0;
+            break;
+        }
+        if (d->d_name[0] != '.') { // hidden, or "." and ".."
+            names.emplace_back(d->d_name);
         }
     }
-    readable = !ec;
-    std::sort(items.begin(), items.end(),
-              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-    return items;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class Walk {
 public:
     Walk(const Cancelled& cancelled, std::vector<SkippedFile>* skipped)
-        : cancelled_(cancelled), skipped_(skipped) {}
+        : cancelled_(cancelled), skipped_(skipped), user_(::getuid()) {}
 
-    // Lists the folder's tree depth first; false once cancelled.
+    // Lists the folder's tree depth first; false once cancelled. Items are
+    // looked at relative to their open folder, so the kernel never walks a
+    // whole path again for each of them.
     bool folder(const fs::path& root, std::vector<Entry>& out) {
         struct stat st {};
         if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             !folders_.insert({st.st_dev, st.st_ino}).second) {
             return true; // unreadable, not a folder, or walked already
         }
-        std::vector<fs::path> pending{root};
+        std::vector<std::string> pending;
+        pending.push_back(root.native());
         while (!pending.empty()) {
-            const fs::path dir = std::move(pending.back());
+            std::string dir = std::move(pending.back());
             pending.pop_back();
-            std::vector<fs::path> subfolders;
-            bool readable = true;
-            auto items = itemsOf(dir, readable);
+            std::vector<std::string> subfolders;
+            bool readable = false;
+            const OpenDir handle = openFolder(dir);
+            const auto names =
+                handle ? namesIn(handle.get(), readable) : std::vector<std::string>{};
             if (!readable) {
                 skip(dir, SkippedFile::Reason::unreadableFolder);
             }
-            for (auto& item : items) {
+            if (dir.back() != '/') {
+                dir += '/';
+            }
+            const int at = handle ? ::dirfd(handle.get()) : -1;
+            for (const auto& name : names) {
                 if (cancelled_ && cancelled_()) {
                     return false;
                 }
-                // lstat: a symbolic link is skipped, never followed, so a walk
-                // cannot loop or leave the chosen folders.
-                if (::lstat(item.c_str(), &st) != 0) {
+                // No following: a symbolic link is skipped, so a walk cannot
+                // loop or leave the chosen folders.
+                if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                     continue;
                 }
                 if (S_ISDIR(st.st_mode)) {
                     if (folders_.insert({st.st_dev, st.st_ino}).second) {
-                        subfolders.push_back(std::move(item));
+                        subfolders.push_back(dir + name);
                     }
                 } else if (S_ISREG(st.st_mode) && files_.insert({st.st_dev, st.st_ino}).second) {
-                    if (::access(item.c_str(), R_OK) != 0) {
-                        skip(item, SkippedFile::Reason::unreadableFile);
+                    if (!mayRead(st) && ::faccessat(at, name.c_str(), R_OK, 0) != 0) {
+                        skip(dir + name, SkippedFile::Reason::unreadableFile);
                         continue;
                     }
-                    out.push_back({std::move(item), static_cast<std::int64_t>(st.st_size),
+                    out.push_back({fs::path(dir + name), static_cast<std::int64_t>(st.st_size),
                                    modificationDate(st)});
                 }
             }
@@ -95,16 +134,23 @@ public:
     }
 
 private:
-    void skip(const fs::path& path, SkippedFile::Reason reason) {
+    // The owner's read bit settles it for the owner, without asking the
+    // kernel; anyone else is asked (groups, ACLs, root).
+    bool mayRead(const struct stat& st) const {
+        return st.st_uid == user_ && (st.st_mode & S_IRUSR) != 0;
+    }
+
+    void skip(const std::string& path, SkippedFile::Reason reason) {
         if (skipped_ != nullptr) {
-            skipped_->push_back({path.native(), reason});
+            skipped_->push_back({path, reason});
         }
     }
 
     const Cancelled& cancelled_;
     std::vector<SkippedFile>* skipped_;
-    std::set<FileID> folders_;
-    std::set<FileID> files_;
+    const uid_t user_;
+    std::unordered_set<FileID, FileIDHash> folders_;
+    std::unordered_set<FileID, FileIDHash> files_;
 };
 
 } // namespace

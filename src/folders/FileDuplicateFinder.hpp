@@ -35,9 +35,10 @@ using Group = std::vector<Entry>;
 using Cancelled = std::function<bool()>;
 using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// The first-stage digest covers at most this many leading bytes; files of at
-// most this size are read once.
-inline constexpr std::int64_t kPartialHashLimit = 65536;
+// The first look at a file covers at most this many leading bytes (one page):
+// files that share a size but not their start are told apart without reading
+// further, and files of at most this size are read once.
+inline constexpr std::int64_t kPrefixBytes = 4096;
 // The largest single read, so memory stays small for large files.
 inline constexpr std::size_t kReadChunk = 1048576;
 
@@ -54,8 +55,9 @@ std::vector<Entry> listFiles(const std::vector<std::filesystem::path>& in,
                              const Cancelled& cancelled,
                              std::vector<SkippedFile>* skipped = nullptr);
 
-// The groups of files with identical contents: compared by size, then by the
-// digest of the first 64 KiB, then by the digest of the whole file. Empty
+// The groups of files with identical contents: compared by size, then by a
+// digest of the first kPrefixBytes, then by their whole contents (side by
+// side for a few files, by SHA-256 digests for many). Empty
 // files are never duplicates. A file that cannot be opened, or whose size is
 // no longer the listed one, takes no part. Two entries naming one inode count
 // once. Each group is ordered oldest first (undated last, ties by path); the

@@ -32,7 +32,7 @@ std::optional<ReadOnlyFile> ReadOnlyFile::adopt(int fd) {
         ::close(fd);
         return std::nullopt;
     }
-    return ReadOnlyFile(fd, static_cast<std::int64_t>(st.st_size));
+    return ReadOnlyFile(fd, static_cast<std::int64_t>(st.st_size), st.st_dev, st.st_ino);
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -42,7 +42,8 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), device_(other.device_),
+      inode_(other.inode_) {}
 
 std::filesystem::path ReadOnlyFile::path() const {
     return "/proc/self/fd/" + std::to_string(fd_);

@@ -35,6 +35,9 @@ public:
 
     int fd() const { return fd_; }
     std::int64_t size() const { return size_; }
+    // Identity of the open file: two paths to one inode give equal pairs.
+    std::uint64_t device() const { return device_; }
+    std::uint64_t inode() const { return inode_; }
     // A name for exactly this open file (/proc/self/fd/N), for libraries
     // that only take a path: opening it again reaches the same inode.
     std::filesystem::path path() const;
@@ -42,9 +45,12 @@ public:
     std::vector<std::uint8_t> read(std::size_t limit) const;
 
 private:
-    ReadOnlyFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    ReadOnlyFile(int fd, std::int64_t size, std::uint64_t device, std::uint64_t inode)
+        : fd_(fd), size_(size), device_(device), inode_(inode) {}
     int fd_ = -1;
     std::int64_t size_ = 0;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 // Reads the first min(size, limit) bytes of a regular file. With

@@ -157,6 +157,68 @@ TEST(DuplicateGroups, ManyCandidatesOfOneSize) {
     }
 }
 
+// The first page only narrows the candidates: files that share it are told
+// apart by the rest, wherever they differ and whichever way they are settled
+// (side by side for a few, by whole-file digests for many).
+TEST(DuplicateGroups, SharedFirstPageIsNotEnough) {
+    struct Case {
+        std::size_t size;
+        std::size_t differAt; // the one byte the decoy changes
+        int copies;           // of the original, besides the decoy
+    };
+    const Case cases[] = {
+        {4095, 4094, 2}, {4096, 4095, 2},  {4097, 4096, 2},       {4097, 4096, 17},
+        {9000, 4096, 3}, {9000, 8999, 20}, {300'000, 299'999, 2}, {300'000, 5000, 17},
+    };
+    for (const auto& c : cases) {
+        TempTree t;
+        const auto data = noise(c.size, static_cast<unsigned>(c.size));
+        auto decoy = data;
+        decoy[c.differAt] ^= 0x01;
+        std::set<fs::path> expected;
+        for (int i = 0; i < c.copies; ++i) {
+            expected.insert(t.write("c" + std::to_string(i), data));
+        }
+        t.write("decoy", decoy);
+        const auto sets = asSets(groupsOf(list(t)));
+        EXPECT_EQ(sets, std::vector<std::set<fs::path>>{expected})
+            << c.size << " bytes, differing at " << c.differAt << ", " << c.copies << " copies";
+    }
+}
+
+// A file that changes after its first page was read, before its whole
+// contents are: shrunk, or grown back to its size with other bytes, it takes
+// no part. The change is made when the last first-stage read is reported,
+// before any whole-file read of the single size group can start.
+TEST(DuplicateGroups, FileChangedBetweenStagesTakesNoPart) {
+    enum class Change { shrink, sameSizeOtherTail };
+    for (const int copies : {3, 18}) {
+        for (const auto change : {Change::shrink, Change::sameSizeOtherTail}) {
+            TempTree t;
+            const auto data = noise(20'000, 30);
+            std::set<fs::path> rest;
+            for (int i = 0; i < copies; ++i) {
+                rest.insert(t.write("c" + std::to_string(i), data));
+            }
+            const auto changed = t / "c0";
+            rest.erase(changed);
+            const auto entries = list(t);
+            const auto groups = FileDuplicateFinder::duplicateGroups(
+                entries,
+                [&](std::int64_t done, std::int64_t total) {
+                    if (done == total) {
+                        auto other = data;
+                        other.back() ^= 0x01;
+                        t.write("c0", change == Change::shrink ? data.substr(0, 10'000) : other);
+                    }
+                },
+                nullptr);
+            EXPECT_EQ(asSets(groups), std::vector<std::set<fs::path>>{rest})
+                << copies << " copies, change " << static_cast<int>(change);
+        }
+    }
+}
+
 TEST(DuplicateGroups, TwoPathsToOneInodeAreOneFile) {
     TempTree t;
     const auto data = noise(100'000, 11);
