@@ -1,6 +1,5 @@
 // quillaby-cli: runs the app's scanner, builders and finders without a window
 // and prints JSON. It never deletes.
-#include "app/Support.hpp"
 #include "Command.hpp"
 
 #include <algorithm>
@@ -52,7 +51,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--version") {
-        std::cout << "quillaby-cli " << quillaby::Support::version().toStdString() << "\n";
+        std::cout << "quillaby-cli " << QUILLABY_VERSION << "\n";
         return quillaby::cli::kExitOk;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -25,27 +28,86 @@ double figure(double value) {
     return std::isfinite(value) ? value : -1.0;
 }
 
-// Runs body(k) for k in [0, count) on up to `threads` threads, the calling
-// one included; returns when all are done.
-void parallelFor(std::size_t count, unsigned threads,
-                 const std::function<void(std::size_t)>& body) {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t k = next++; k < count; k = next++) {
+// Threads started once for a whole run: forEach(count, body) runs body(k)
+// for k in [0, count) on them and the calling thread, and returns when all
+// are done. Starting and joining threads for every batch of 32 left cores
+// idle at each batch's end and cost a start-up per thread and batch.
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned threads) {
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers_.emplace_back([this] { help(); });
+        }
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : helpers_) {
+            t.join();
+        }
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    void forEach(std::size_t count, const std::function<void(std::size_t)>& body) {
+        if (count == 0) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            body_ = &body;
+            count_ = count;
+            next_ = 0;
+            busy_ = helpers_.size();
+            ++round_;
+        }
+        wake_.notify_all();
+        work(body, count);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        body_ = nullptr;
+    }
+
+private:
+    void work(const std::function<void(std::size_t)>& body, std::size_t count) {
+        for (std::size_t k = next_++; k < count; k = next_++) {
             body(k);
         }
-    };
-    const std::size_t helpers = std::min<std::size_t>(threads, count) - (count > 0 ? 1 : 0);
-    std::vector<std::thread> pool;
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) {
-        pool.emplace_back(work);
     }
-    work();
-    for (auto& t : pool) {
-        t.join();
+
+    void help() {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+            if (stopping_) {
+                return;
+            }
+            seen = round_;
+            const auto* body = body_;
+            const std::size_t count = count_;
+            lock.unlock();
+            work(*body, count);
+            lock.lock();
+            if (--busy_ == 0) {
+                done_.notify_all();
+            }
+        }
     }
-}
+
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(std::size_t)>* body_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::size_t busy_ = 0;
+    std::uint64_t round_ = 0;
+    bool stopping_ = false;
+};
 
 } // namespace
 
@@ -144,11 +206,15 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         return picture ? FeaturePrint::make(*picture) : std::nullopt;
     };
     auto& records = cache_.records();
+    WorkerPool pool(threads_);
     int batches = 0;
     bool complete = true;
     // Whether a record changed since the last write: a rescan that reuses
     // everything has nothing to lose, so its periodic saves are skipped.
     bool changed = false;
+    // Whether anything changed in the whole run: an unchanged rescan only
+    // dates the file instead of encoding every record again.
+    bool changedInRun = false;
 
     for (std::size_t s = 0; s < total; s += kBatchSize) {
         if (cancelled && cancelled()) {
@@ -186,7 +252,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         std::mutex slotLock;
         std::vector<std::optional<PhotoMeasure>> measures(n);
         std::vector<Size> sizes(n);
-        parallelFor(toMeasure.size(), threads_, [&](std::size_t k) {
+        pool.forEach(toMeasure.size(), [&](std::size_t k) {
             const std::size_t i = toMeasure[k];
             const AssetProperties& asset = assets[s + i];
             const Size size = bytes(library_, asset);
@@ -249,8 +315,9 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         }
 
         report(end);
+        changedInRun = changedInRun || changed;
         if (++batches % kSaveEveryBatches == 0 && changed) {
-            cache_.save(false);
+            cache_.saveInBackground();
             changed = false;
         }
     }
@@ -261,9 +328,15 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         for (const auto& item : all) {
             ids.insert(item.id);
         }
+        const std::size_t before = records.size();
         cache_.prune(ids);
+        changedInRun = changedInRun || records.size() != before;
     }
-    cache_.save(complete);
+    if (changedInRun) {
+        cache_.save(complete);
+    } else {
+        cache_.saveUnchanged(complete);
+    }
     return output(std::move(all), complete);
 }
 

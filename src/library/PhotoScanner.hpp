@@ -3,7 +3,8 @@
 // reuses the cached record of every asset whose modification time is
 // unchanged, measures the others in parallel, feeds photos to a similarity
 // window that records near pairs, and saves the cache every 40 batches (when
-// a record changed since the last write).
+// a record changed since the last write) in the background, measuring on
+// meanwhile. The measuring threads are started once per run.
 //
 // A scanner is made for one run and used from one thread; the static
 // operations are safe from any thread (the library is thread-safe). The
@@ -46,7 +47,7 @@ public:
     using Cancelled = std::function<bool()>;
 
     static constexpr std::size_t kBatchSize = 32;   // bounds the pictures held at once
-    static constexpr int kSaveEveryBatches = 40;    // at most 1,280 assets lost on a crash
+    static constexpr int kSaveEveryBatches = 40;    // about 1,280 assets lost on a crash
     static constexpr int kMeasureSide = 360;        // side of the picture measured
     static constexpr std::size_t kWindowCount = 24; // photos compared with each new one
     static constexpr double kWindowSeconds = 1200;  // … taken within 20 minutes

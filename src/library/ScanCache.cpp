@@ -1,6 +1,7 @@
 #include "library/ScanCache.hpp"
 
 #include "library/SerialQueue.hpp"
+#include "media/FileBytes.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,7 +22,7 @@ namespace {
 
 // A file larger than this cannot be a cache we wrote (100,000 assets take
 // about 60 MB); reading it would only cost memory.
-constexpr std::uintmax_t kMaxFileBytes = 1ull << 30;
+constexpr std::uintmax_t kMaxCacheBytes = 1ull << 30;
 
 std::string tempPrefix(const fs::path& url) {
     return "." + url.filename().string() + ".";
@@ -113,7 +114,7 @@ ScanCache::ScanCache(fs::path url) : url_(std::move(url)) {
     bool present = false;
     SerialQueue::io().sync([&] {
         removeStaleTemps(url_);
-        file = File::read(url_, kMaxFileBytes);
+        file = File::read(url_, kMaxCacheBytes);
         struct stat st {};
         present = ::lstat(url_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     });
@@ -125,6 +126,9 @@ ScanCache::ScanCache(fs::path url) : url_(std::move(url)) {
         records_ = std::move(file->records);
         complete_ = file->complete;
         date_ = file->date;
+        // Only a complete file is known to be whole: a damaged one reads
+        // as not complete.
+        inSync_ = file->complete;
     }
 }
 
@@ -166,7 +170,65 @@ bool ScanCache::save(bool complete) {
         error = writeAtomically(url_, *bytes);
     });
     writeError_ = error;
+    inSync_ = error == 0;
     return error == 0;
+}
+
+bool ScanCache::saveUnchanged(bool complete) {
+    if (!inSync_ || keepAside_) {
+        return save(complete);
+    }
+    const Date date = now();
+    const auto head = File::header(complete, date);
+    if (!head) {
+        return save(complete);
+    }
+    int error = -1; // the file is not the one we wrote: encode it all
+    SerialQueue::io().sync([&] {
+        const auto bytes = readFileBytes(url_, kMaxCacheBytes, true);
+        if (!bytes) {
+            return;
+        }
+        // Our own writer's file: the header, then the records to the end.
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        const std::string_view recordsKey = ",\"records\":{";
+        const std::size_t at = text.find(recordsKey);
+        if (!text.starts_with("{\"version\":" + std::to_string(File::kVersion) + ",") ||
+            at == std::string_view::npos || at > 128 || !text.ends_with("}}")) {
+            return;
+        }
+        std::string out = *head;
+        out += text.substr(at + recordsKey.size());
+        error = writeAtomically(url_, out);
+    });
+    if (error < 0) {
+        return save(complete);
+    }
+    complete_ = complete;
+    date_ = date;
+    writeError_ = error;
+    inSync_ = error == 0;
+    return error == 0;
+}
+
+void ScanCache::saveInBackground() {
+    if (backgroundSave_->exchange(true)) {
+        return; // the last one is still being written
+    }
+    inSync_ = false;
+    complete_ = false;
+    date_ = now();
+    auto snapshot = std::make_shared<File>(File{File::kVersion, false, *date_, records_});
+    SerialQueue::io().async([snapshot, url = url_, aside = std::exchange(keepAside_, false),
+                             pending = backgroundSave_] {
+        if (aside) {
+            setAside(url);
+        }
+        if (auto bytes = snapshot->encode()) {
+            writeAtomically(url, *bytes);
+        }
+        pending->store(false);
+    });
 }
 
 void ScanCache::remove(const std::set<std::string>& ids) {
@@ -174,6 +236,7 @@ void ScanCache::remove(const std::set<std::string>& ids) {
         records_.erase(id);
     }
     date_ = now();
+    inSync_ = false; // written later; the next save writes everything
     auto snapshot = std::make_shared<File>(File{File::kVersion, complete_, *date_, records_});
     SerialQueue::io().async([snapshot, url = url_, aside = std::exchange(keepAside_, false)] {
         if (aside) {
@@ -186,6 +249,7 @@ void ScanCache::remove(const std::set<std::string>& ids) {
 }
 
 void ScanCache::forget() {
+    inSync_ = false;
     records_.clear();
     complete_ = false;
     date_.reset();

@@ -23,7 +23,9 @@
 #include "core/Date.hpp"
 #include "library/AssetRecord.hpp"
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +49,8 @@ public:
 
         // JSON text; nothing when a value cannot be written (a non-finite number).
         static std::optional<std::string> encode(bool complete, Date date, const Records& records);
+        // The text before the first record: {"version":…,"records":{
+        static std::optional<std::string> header(bool complete, Date date);
         std::optional<std::string> encode() const { return encode(complete, date, records); }
         // Nothing when the text is not a well-formed file of any version
         // (a missing required key, a wrong type, a number out of range, bad Base64).
@@ -78,6 +82,16 @@ public:
     // atomically; returns once written (true) or failed (false, the previous
     // file kept; writeError() tells why).
     bool save(bool complete);
+    // For a scan that changed no record: when the file holds exactly these
+    // records, only its completeness and date are rewritten and the records'
+    // text is copied as it stands instead of being encoded again; otherwise
+    // as save. Either way the date is now.
+    bool saveUnchanged(bool complete);
+    // Queues a write of a snapshot of the records (not complete) and returns
+    // at once, so that measuring goes on while the file is encoded and
+    // written. Skipped while an earlier one has not been written yet: the
+    // next save covers its records too.
+    void saveInBackground();
     // The errno of the last save that failed; 0 when the last save succeeded.
     int writeError() const { return writeError_; }
     // Drops the records of those identifiers, dates the cache now and queues
@@ -98,6 +112,8 @@ private:
     OptionalDate date_;
     int writeError_ = 0;
     bool keepAside_ = false; // the file on disk could not be read: keep it at the first write
+    bool inSync_ = false;    // the file holds exactly records_ (as loaded or last saved)
+    std::shared_ptr<std::atomic<bool>> backgroundSave_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace quillaby

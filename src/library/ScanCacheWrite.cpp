@@ -59,15 +59,23 @@ std::optional<json> recordJSON(const AssetRecord& r) {
 
 } // namespace
 
-std::optional<std::string> ScanCache::File::encode(bool complete, Date date,
-                                                   const Records& records) {
+std::optional<std::string> ScanCache::File::header(bool complete, Date date) {
     const double seconds = secondsSince2001(date);
     if (!std::isfinite(seconds)) {
         return std::nullopt;
     }
-    std::string out = "{\"version\":" + std::to_string(kVersion) +
-                      ",\"complete\":" + (complete ? "true" : "false") +
-                      ",\"date\":" + json(seconds).dump() + ",\"records\":{";
+    return "{\"version\":" + std::to_string(kVersion) +
+           ",\"complete\":" + (complete ? "true" : "false") + ",\"date\":" + json(seconds).dump() +
+           ",\"records\":{";
+}
+
+std::optional<std::string> ScanCache::File::encode(bool complete, Date date,
+                                                   const Records& records) {
+    auto head = header(complete, date);
+    if (!head) {
+        return std::nullopt;
+    }
+    std::string out = std::move(*head);
     out.reserve(out.size() + records.size() * 512);
     bool first = true;
     for (const auto& [id, record] : records) {

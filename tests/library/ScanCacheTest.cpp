@@ -378,6 +378,77 @@ TEST_F(ScanCacheTest, RemoveRewritesWithANewDateFromASnapshot) {
     EXPECT_EQ(again.records(), expected);
 }
 
+// An unchanged rescan rewrites only the completeness and the date when the
+// file is the one this cache holds; whatever else is there is written whole.
+TEST_F(ScanCacheTest, SaveUnchangedRedatesTheFileOrWritesItWhole) {
+    {
+        ScanCache cache(url_);
+        cache.records() = sampleRecords();
+        cache.save(true);
+    }
+    // A spelling our writer never makes: kept only when the records' text is
+    // copied rather than encoded again.
+    std::string text = readText();
+    const std::string key = "\"records\":{";
+    text.insert(text.find(key) + key.size(), " ");
+    writeText(text);
+    const auto check = [&](const ScanCache::Records& expected, const Date& after, bool complete) {
+        ScanCache reloaded(url_);
+        EXPECT_EQ(reloaded.records(), expected);
+        EXPECT_EQ(reloaded.complete(), complete);
+        ASSERT_TRUE(reloaded.date());
+        EXPECT_GT(*reloaded.date(), after);
+    };
+
+    ScanCache loaded(url_);
+    Date before = *loaded.date();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(loaded.saveUnchanged(true));
+    check(sampleRecords(), before, true);
+    EXPECT_NE(readText().find(key + " "), std::string::npos) << "the records were encoded again";
+    EXPECT_EQ(*loaded.date(), *ScanCache(url_).date()) << "the date shown is the date stored";
+
+    // Another program's file in its place: this cache's records are written.
+    writeText("{\"version\":3,\"complete\":false,\"date\":1,\"records\":{}}");
+    before = *loaded.date();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string swapped = readText();
+    EXPECT_TRUE(loaded.saveUnchanged(true));
+    EXPECT_NE(readText(), swapped);
+
+    // Records changed in memory since the last write (remove, forget): whole.
+    loaded.remove({"video.mp4"});
+    loaded.records() = sampleRecords();
+    before = *loaded.date();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(loaded.saveUnchanged(false));
+    check(sampleRecords(), before, false);
+
+    // A damaged file (cut short) is never copied on.
+    const std::string whole = readText();
+    writeText(whole.substr(0, whole.size() / 2));
+    ScanCache damaged(url_);
+    damaged.records() = sampleRecords();
+    before = damaged.date().value_or(Date{});
+    EXPECT_TRUE(damaged.saveUnchanged(true));
+    check(sampleRecords(), before, true);
+}
+
+TEST_F(ScanCacheTest, SaveInBackgroundWritesASnapshot) {
+    ScanCache cache(url_);
+    cache.records() = sampleRecords();
+    cache.saveInBackground();
+    // Changes after it returns do not leak into the queued write.
+    cache.records().erase("video.mp4");
+    ScanCache::flush();
+    ScanCache reloaded(url_);
+    EXPECT_EQ(reloaded.records(), sampleRecords());
+    EXPECT_FALSE(reloaded.complete());
+    // The records changed since: an unchanged save must write them whole.
+    EXPECT_TRUE(cache.saveUnchanged(true));
+    EXPECT_EQ(ScanCache(url_).records(), cache.records());
+}
+
 TEST_F(ScanCacheTest, ForgetDeletesTheFileAndPruneKeepsOnlyTheGivenIdentifiers) {
     ScanCache cache(url_);
     cache.records() = sampleRecords();
