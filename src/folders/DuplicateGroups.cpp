@@ -20,7 +20,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <unordered_map>
 
 namespace quillaby::FileDuplicateFinder {
 
@@ -79,25 +78,38 @@ public:
 
 private:
     void makeSizeGroups() {
-        std::unordered_map<std::int64_t, std::size_t> bySize;
-        std::vector<SizeGroup> all;
+        // (size, index) of every file that is not empty (those are never
+        // duplicates), sorted: the runs of one size are the candidates.
+        std::vector<std::pair<std::int64_t, std::size_t>> bySize;
+        bySize.reserve(entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].bytes <= 0) {
-                continue; // empty files are never duplicates
+            if (entries_[i].bytes > 0) {
+                bySize.emplace_back(entries_[i].bytes, i);
             }
-            const auto [it, added] = bySize.try_emplace(entries_[i].bytes, all.size());
-            if (added) {
-                all.push_back({});
-                all.back().bytes = entries_[i].bytes;
-            }
-            all[it->second].first.members.push_back(i);
         }
-        for (auto& g : all) {
-            if (g.first.members.size() >= 2) {
-                g.first.results.resize(g.first.members.size());
-                g.first.remaining = g.first.members.size();
-                groups_.push_back(std::move(g));
+        std::sort(bySize.begin(), bySize.end());
+        std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) in bySize
+        for (std::size_t b = 0, e = 0; b < bySize.size(); b = e) {
+            for (e = b + 1; e < bySize.size() && bySize[e].first == bySize[b].first; ++e) {
             }
+            if (e - b >= 2) {
+                runs.emplace_back(b, e);
+            }
+        }
+        // Size groups in the order their first file was listed.
+        std::sort(runs.begin(), runs.end(), [&](const auto& x, const auto& y) {
+            return bySize[x.first].second < bySize[y.first].second;
+        });
+        groups_.resize(runs.size());
+        for (std::size_t g = 0; g < runs.size(); ++g) {
+            auto& group = groups_[g];
+            const auto [b, e] = runs[g];
+            group.bytes = bySize[b].first;
+            for (std::size_t k = b; k < e; ++k) {
+                group.first.members.push_back(bySize[k].second);
+            }
+            group.first.results.resize(group.first.members.size());
+            group.first.remaining = group.first.members.size();
         }
         for (std::size_t g = 0; g < groups_.size(); ++g) {
             for (std::size_t s = 0; s < groups_[g].first.members.size(); ++s) {

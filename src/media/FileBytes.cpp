@@ -18,17 +18,26 @@ std::optional<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path
     if (fd < 0) {
         return std::nullopt;
     }
-    return adopt(fd);
+    // Its status flags are known: only O_NONBLOCK is to be cleared.
+    return checked(fd, O_NONBLOCK);
 }
 
 std::optional<ReadOnlyFile> ReadOnlyFile::adopt(int fd) {
     if (fd < 0) {
         return std::nullopt;
     }
-    struct stat st {};
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (flags < 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return checked(fd, flags);
+}
+
+std::optional<ReadOnlyFile> ReadOnlyFile::checked(int fd, int statusFlags) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return std::nullopt;
     }

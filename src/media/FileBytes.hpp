@@ -45,6 +45,9 @@ public:
     std::vector<std::uint8_t> read(std::size_t limit) const;
 
 private:
+    // Keeps fd when it is a regular file, setting its status flags to
+    // statusFlags without O_NONBLOCK; closes it otherwise.
+    static std::optional<ReadOnlyFile> checked(int fd, int statusFlags);
     ReadOnlyFile(int fd, std::int64_t size, std::uint64_t device, std::uint64_t inode)
         : fd_(fd), size_(size), device_(device), inode_(inode) {}
     int fd_ = -1;

@@ -7,14 +7,116 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <libheif/heif.h>
+#include <libheif/heif_version.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace quillaby::detail {
 
 namespace {
+
+// libheif is opened at the first HEIF picture, not when the program starts:
+// it and its codecs (x265, libde265, dav1d, aom) cost every start ten
+// milliseconds, and most runs of the companion never meet a HEIF file.
+struct Libheif {
+    decltype(&::heif_context_alloc) heif_context_alloc = nullptr;
+    decltype(&::heif_context_free) heif_context_free = nullptr;
+    decltype(&::heif_context_get_primary_image_handle) heif_context_get_primary_image_handle =
+        nullptr;
+    decltype(&::heif_context_read_from_file) heif_context_read_from_file = nullptr;
+    decltype(&::heif_context_read_from_memory_without_copy)
+        heif_context_read_from_memory_without_copy = nullptr;
+    decltype(&::heif_context_set_maximum_image_size_limit)
+        heif_context_set_maximum_image_size_limit = nullptr;
+    decltype(&::heif_decode_image) heif_decode_image = nullptr;
+    decltype(&::heif_decoding_options_alloc) heif_decoding_options_alloc = nullptr;
+    decltype(&::heif_decoding_options_free) heif_decoding_options_free = nullptr;
+    decltype(&::heif_image_get_height) heif_image_get_height = nullptr;
+    decltype(&::heif_image_get_plane_readonly) heif_image_get_plane_readonly = nullptr;
+    decltype(&::heif_image_get_width) heif_image_get_width = nullptr;
+    decltype(&::heif_image_handle_get_height) heif_image_handle_get_height = nullptr;
+    decltype(&::heif_image_handle_get_ispe_height) heif_image_handle_get_ispe_height = nullptr;
+    decltype(&::heif_image_handle_get_ispe_width) heif_image_handle_get_ispe_width = nullptr;
+    decltype(&::heif_image_handle_get_list_of_thumbnail_IDs)
+        heif_image_handle_get_list_of_thumbnail_IDs = nullptr;
+    decltype(&::heif_image_handle_get_number_of_thumbnails)
+        heif_image_handle_get_number_of_thumbnails = nullptr;
+    decltype(&::heif_image_handle_get_thumbnail) heif_image_handle_get_thumbnail = nullptr;
+    decltype(&::heif_image_handle_get_width) heif_image_handle_get_width = nullptr;
+    decltype(&::heif_image_handle_release) heif_image_handle_release = nullptr;
+    decltype(&::heif_image_release) heif_image_release = nullptr;
+    decltype(&::heif_init) heif_init = nullptr;
+    void* library = nullptr;
+    bool ready = false;
+};
+
+template <typename F> bool symbol(void* library, const char* name, F& into) {
+    into = library != nullptr ? reinterpret_cast<F>(::dlsym(library, name)) : nullptr;
+    return into != nullptr;
+}
+
+Libheif loadLibheif() {
+    Libheif f;
+    const std::string soname = "libheif.so." + std::to_string(LIBHEIF_NUMERIC_VERSION >> 24);
+    f.library = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    bool found = true;
+    found = symbol(f.library, "heif_context_alloc", f.heif_context_alloc) && found;
+    found = symbol(f.library, "heif_context_free", f.heif_context_free) && found;
+    found = symbol(f.library, "heif_context_get_primary_image_handle",
+                   f.heif_context_get_primary_image_handle) &&
+            found;
+    found =
+        symbol(f.library, "heif_context_read_from_file", f.heif_context_read_from_file) && found;
+    found = symbol(f.library, "heif_context_read_from_memory_without_copy",
+                   f.heif_context_read_from_memory_without_copy) &&
+            found;
+    found = symbol(f.library, "heif_context_set_maximum_image_size_limit",
+                   f.heif_context_set_maximum_image_size_limit) &&
+            found;
+    found = symbol(f.library, "heif_decode_image", f.heif_decode_image) && found;
+    found =
+        symbol(f.library, "heif_decoding_options_alloc", f.heif_decoding_options_alloc) && found;
+    found = symbol(f.library, "heif_decoding_options_free", f.heif_decoding_options_free) && found;
+    found = symbol(f.library, "heif_image_get_height", f.heif_image_get_height) && found;
+    found = symbol(f.library, "heif_image_get_plane_readonly", f.heif_image_get_plane_readonly) &&
+            found;
+    found = symbol(f.library, "heif_image_get_width", f.heif_image_get_width) && found;
+    found =
+        symbol(f.library, "heif_image_handle_get_height", f.heif_image_handle_get_height) && found;
+    found = symbol(f.library, "heif_image_handle_get_ispe_height",
+                   f.heif_image_handle_get_ispe_height) &&
+            found;
+    found =
+        symbol(f.library, "heif_image_handle_get_ispe_width", f.heif_image_handle_get_ispe_width) &&
+        found;
+    found = symbol(f.library, "heif_image_handle_get_list_of_thumbnail_IDs",
+                   f.heif_image_handle_get_list_of_thumbnail_IDs) &&
+            found;
+    found = symbol(f.library, "heif_image_handle_get_number_of_thumbnails",
+                   f.heif_image_handle_get_number_of_thumbnails) &&
+            found;
+    found =
+        symbol(f.library, "heif_image_handle_get_thumbnail", f.heif_image_handle_get_thumbnail) &&
+        found;
+    found =
+        symbol(f.library, "heif_image_handle_get_width", f.heif_image_handle_get_width) && found;
+    found = symbol(f.library, "heif_image_handle_release", f.heif_image_handle_release) && found;
+    found = symbol(f.library, "heif_image_release", f.heif_image_release) && found;
+    found = symbol(f.library, "heif_init", f.heif_init) && found;
+    f.ready = found;
+    return f;
+}
+
+// The loaded functions; ready is false when libheif is missing (no HEIF
+// picture is then readable, as with a damaged one). Kept for the process.
+const Libheif& hf() {
+    static const Libheif loaded = loadLibheif();
+    return loaded;
+}
 
 // Longest side libheif may allocate; larger files are refused before decoding.
 constexpr int kMaxHeifSide = 32768;
@@ -23,27 +125,30 @@ constexpr int kMaxHeifSide = 32768;
 constexpr double kMaxAspectDifference = 0.03;
 
 struct ContextDeleter {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_context* c) const { hf().heif_context_free(c); }
 };
 struct HandleDeleter {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image_handle* h) const { hf().heif_image_handle_release(h); }
 };
 struct ImageDeleter {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image* i) const { hf().heif_image_release(i); }
 };
 struct OptionsDeleter {
-    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+    void operator()(heif_decoding_options* o) const { hf().heif_decoding_options_free(o); }
 };
 using Context = std::unique_ptr<heif_context, ContextDeleter>;
 using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
 
 Context newContext() {
+    if (!hf().ready) {
+        return nullptr;
+    }
     // libheif's one-time set-up (decoder plugins) is not meant to race.
     static std::once_flag initialised;
-    std::call_once(initialised, [] { heif_init(nullptr); });
-    Context ctx(heif_context_alloc());
+    std::call_once(initialised, [] { hf().heif_init(nullptr); });
+    Context ctx(hf().heif_context_alloc());
     if (ctx) {
-        heif_context_set_maximum_image_size_limit(ctx.get(), kMaxHeifSide);
+        hf().heif_context_set_maximum_image_size_limit(ctx.get(), kMaxHeifSide);
     }
     return ctx;
 }
@@ -58,7 +163,7 @@ bool sameAspect(int w1, int h1, int w2, int h2) {
 
 Handle primary(heif_context* ctx) {
     heif_image_handle* h = nullptr;
-    if (heif_context_get_primary_image_handle(ctx, &h).code != heif_error_Ok) {
+    if (hf().heif_context_get_primary_image_handle(ctx, &h).code != heif_error_Ok) {
         return nullptr;
     }
     return Handle(h);
@@ -66,22 +171,24 @@ Handle primary(heif_context* ctx) {
 
 // The smallest thumbnail large enough for maxSide, of the image's shape.
 Handle usableThumbnail(heif_image_handle* image, int maxSide) {
-    const int count = heif_image_handle_get_number_of_thumbnails(image);
+    const int count = hf().heif_image_handle_get_number_of_thumbnails(image);
     if (count <= 0) {
         return nullptr;
     }
     std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-    heif_image_handle_get_list_of_thumbnail_IDs(image, ids.data(), count);
-    const int iw = heif_image_handle_get_width(image), ih = heif_image_handle_get_height(image);
+    hf().heif_image_handle_get_list_of_thumbnail_IDs(image, ids.data(), count);
+    const int iw = hf().heif_image_handle_get_width(image),
+              ih = hf().heif_image_handle_get_height(image);
     Handle best;
     int bestSide = 0;
     for (const heif_item_id id : ids) {
         heif_image_handle* t = nullptr;
-        if (heif_image_handle_get_thumbnail(image, id, &t).code != heif_error_Ok) {
+        if (hf().heif_image_handle_get_thumbnail(image, id, &t).code != heif_error_Ok) {
             continue;
         }
         Handle thumb(t);
-        const int tw = heif_image_handle_get_width(t), th = heif_image_handle_get_height(t);
+        const int tw = hf().heif_image_handle_get_width(t),
+                  th = hf().heif_image_handle_get_height(t);
         const int side = std::max(tw, th);
         if (previewLargeEnough(side, maxSide) && sameAspect(tw, th, iw, ih) &&
             (!best || side < bestSide)) {
@@ -92,27 +199,31 @@ Handle usableThumbnail(heif_image_handle* image, int maxSide) {
     return best;
 }
 
-std::optional<Picture> decodeHandle(heif_image_handle* handle, int maxSide) {
-    const std::int64_t pixels = static_cast<std::int64_t>(heif_image_handle_get_width(handle)) *
-                                heif_image_handle_get_height(handle);
+// The whole decoded picture, the file's rotation and mirroring applied
+// unless ignoreTransformations.
+std::optional<Picture> decodeWhole(heif_image_handle* handle, bool ignoreTransformations) {
+    const std::int64_t pixels =
+        static_cast<std::int64_t>(hf().heif_image_handle_get_width(handle)) *
+        hf().heif_image_handle_get_height(handle);
     if (pixels <= 0 || pixels > kMaxFullPixels) {
         return std::nullopt;
     }
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-    options->ignore_transformations = 0;
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
+        hf().heif_decoding_options_alloc());
+    options->ignore_transformations = ignoreTransformations ? 1 : 0;
     options->convert_hdr_to_8bit = 1;
     heif_image* raw = nullptr;
-    if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                          options.get())
+    if (hf().heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                               options.get())
             .code != heif_error_Ok) {
         return std::nullopt;
     }
     std::unique_ptr<heif_image, ImageDeleter> image(raw);
-    const int w = heif_image_get_width(raw, heif_channel_interleaved);
-    const int h = heif_image_get_height(raw, heif_channel_interleaved);
+    const int w = hf().heif_image_get_width(raw, heif_channel_interleaved);
+    const int h = hf().heif_image_get_height(raw, heif_channel_interleaved);
     int stride = 0;
     const std::uint8_t* plane =
-        heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
+        hf().heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
     if (!plane || w <= 0 || h <= 0 || stride < w * 4) {
         return std::nullopt;
     }
@@ -124,8 +235,64 @@ std::optional<Picture> decodeHandle(heif_image_handle* handle, int maxSide) {
                     plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
                     static_cast<std::size_t>(w) * 4);
     }
-    image.reset();
-    return PictureTransform::fitInside(std::move(p), maxSide);
+    return p;
+}
+
+std::optional<Picture> decodeHandle(heif_image_handle* handle, int maxSide) {
+    auto p = decodeWhole(handle, false);
+    if (!p) {
+        return std::nullopt;
+    }
+    return PictureTransform::fitInside(std::move(*p), maxSide);
+}
+
+// The top-left width × height of a picture at least that large.
+Picture cropped(const Picture& p, int width, int height) {
+    Picture out{width, height, p.format,
+                std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
+                                          static_cast<std::size_t>(height) * 4)};
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * width * 4,
+                    p.pixels.data() + static_cast<std::size_t>(y) * p.width * 4,
+                    static_cast<std::size_t>(width) * 4);
+    }
+    return out;
+}
+
+// A thumbnail of the image's shape, or none. Cameras (Canon and Sony .HIF)
+// code a thumbnail in whole blocks and declare its real size: 320 × 214 is
+// stored as 320 × 320, the picture at the top left and padding below. Such a
+// thumbnail is cut to its declared size rather than decoding the whole
+// picture (tens of megapixels) instead; one that its file also turns or
+// mirrors is not cut, as the padding then need not be below and right.
+std::optional<Picture> thumbnailPicture(heif_image_handle* thumb, heif_image_handle* image,
+                                        int maxSide) {
+    const int iw = hf().heif_image_handle_get_width(image),
+              ih = hf().heif_image_handle_get_height(image);
+    auto p = decodeWhole(thumb, false);
+    if (!p) {
+        return std::nullopt;
+    }
+    const int tw = hf().heif_image_handle_get_width(thumb),
+              th = hf().heif_image_handle_get_height(thumb);
+    if (p->width == tw && p->height == th) {
+        if (!sameAspect(tw, th, iw, ih)) {
+            return std::nullopt;
+        }
+        return PictureTransform::fitInside(std::move(*p), maxSide);
+    }
+    // Padded: the declared (stored) size is the picture.
+    const int dw = hf().heif_image_handle_get_ispe_width(thumb);
+    const int dh = hf().heif_image_handle_get_ispe_height(thumb);
+    if (dw != tw || dh != th || p->width < dw || p->height < dh || !sameAspect(dw, dh, iw, ih)) {
+        return std::nullopt;
+    }
+    const auto untransformed = decodeWhole(thumb, true);
+    if (!untransformed || untransformed->width != p->width || untransformed->height != p->height ||
+        untransformed->pixels != p->pixels) {
+        return std::nullopt; // turned or mirrored
+    }
+    return PictureTransform::fitInside(cropped(*p, dw, dh), maxSide);
 }
 
 } // namespace
@@ -133,9 +300,9 @@ std::optional<Picture> decodeHandle(heif_image_handle* handle, int maxSide) {
 std::optional<Picture> decodeHeif(std::span<const std::uint8_t> bytes, int maxSide,
                                   bool allowPreview) {
     Context ctx = newContext();
-    if (!ctx ||
-        heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr)
-                .code != heif_error_Ok) {
+    if (!ctx || hf().heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(),
+                                                                bytes.size(), nullptr)
+                        .code != heif_error_Ok) {
         return std::nullopt;
     }
     Handle image = primary(ctx.get());
@@ -144,10 +311,7 @@ std::optional<Picture> decodeHeif(std::span<const std::uint8_t> bytes, int maxSi
     }
     if (allowPreview) {
         if (Handle thumb = usableThumbnail(image.get(), maxSide)) {
-            // Check the decoded picture too: some thumbnails are padded to a square.
-            auto p = decodeHandle(thumb.get(), maxSide);
-            if (p && sameAspect(p->width, p->height, heif_image_handle_get_width(image.get()),
-                                heif_image_handle_get_height(image.get()))) {
+            if (auto p = thumbnailPicture(thumb.get(), image.get(), maxSide)) {
                 return p;
             }
         }
@@ -158,7 +322,7 @@ std::optional<Picture> decodeHeif(std::span<const std::uint8_t> bytes, int maxSi
 std::optional<ImageHeader> heifHeader(const std::filesystem::path& path) {
     Context ctx = newContext();
     if (!ctx ||
-        heif_context_read_from_file(ctx.get(), path.c_str(), nullptr).code != heif_error_Ok) {
+        hf().heif_context_read_from_file(ctx.get(), path.c_str(), nullptr).code != heif_error_Ok) {
         return std::nullopt;
     }
     Handle image = primary(ctx.get());
@@ -166,8 +330,8 @@ std::optional<ImageHeader> heifHeader(const std::filesystem::path& path) {
         return std::nullopt;
     }
     // The stored size, before rotation: what the file's 'ispe' property says.
-    const int w = heif_image_handle_get_ispe_width(image.get());
-    const int h = heif_image_handle_get_ispe_height(image.get());
+    const int w = hf().heif_image_handle_get_ispe_width(image.get());
+    const int h = hf().heif_image_handle_get_ispe_height(image.get());
     if (w <= 0 || h <= 0) {
         return std::nullopt;
     }

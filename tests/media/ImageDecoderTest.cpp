@@ -3,6 +3,7 @@
 #include "Fixtures.hpp"
 
 #include <array>
+#include <cmath>
 #include <future>
 #include <gtest/gtest.h>
 #include <string>
@@ -160,6 +161,49 @@ TEST(ImageDecoder, RealCameraFilesDecodeUpright) {
     ASSERT_TRUE(heic);
     EXPECT_EQ(heic->width, 300);
     EXPECT_EQ(heic->height, 200);
+}
+
+// Sony's .HIF codes its 320 x 212 thumbnail as 320 x 256 and its
+// 1616 x 1080 one as 1664 x 1088, padding below and right; the picture itself
+// is 8640 x 5760. Each thumbnail is cut to its declared size instead of
+// decoding the whole picture, and both show the same scene in the same place.
+TEST(ImageDecoder, PaddedCameraThumbnailIsCutToItsDeclaredSize) {
+    const std::filesystem::path file = std::filesystem::path(QUILLABY_MEDIA_TEST_DATA) / "Sony.HIF";
+    const auto small = decodeImage(file, 360, {.allowEmbeddedPreview = true});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 320);
+    EXPECT_EQ(small->height, 212);
+    const auto large = decodeImage(file, 1616, {.allowEmbeddedPreview = true});
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->width, 1616);
+    EXPECT_EQ(large->height, 1080);
+
+    // Mean colour of each cell of a 12 x 8 grid over the whole picture: a cut
+    // in the wrong place, or padding left in, moves the scene in one of them.
+    const auto cells = [](const Picture& p) {
+        std::vector<double> out;
+        for (int cy = 0; cy < 8; ++cy) {
+            for (int cx = 0; cx < 12; ++cx) {
+                double sum = 0;
+                int n = 0;
+                for (int y = cy * p.height / 8; y < (cy + 1) * p.height / 8; y += 2) {
+                    for (int x = cx * p.width / 12; x < (cx + 1) * p.width / 12; x += 2) {
+                        const auto c = test::colourAt(p, x, y);
+                        sum += c.r + c.g + c.b;
+                        ++n;
+                    }
+                }
+                out.push_back(sum / (3.0 * n));
+            }
+        }
+        return out;
+    };
+    const auto a = cells(*small), b = cells(*large);
+    double difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference += std::abs(a[i] - b[i]) / static_cast<double>(a.size());
+    }
+    EXPECT_LT(difference, 6.0) << "mean difference of the cells' grey levels";
 }
 
 TEST(ImageDecoder, BadInputGivesNothingAndPrintsNothing) {
