@@ -105,7 +105,7 @@ TEST(MetadataReaderTest, DamagedFilesGiveWhatCanBeRead) {
     // A JPEG start, then nothing for longer than any real file's metadata:
     // only the head is searched, so the dated segment far behind stays unread
     // (read whole, a file of gigabytes of zeros took minutes).
-    for (const std::string start :
+    for (const std::string& start :
          {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 11), std::string("\xFF\xD8", 2)}) {
         testing::writeFile(dir / "far.jpg",
                            start + std::string(MetadataReader::kMetadataHeadBytes, '\0') +
