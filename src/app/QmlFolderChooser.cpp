@@ -44,7 +44,7 @@ QStringList QmlFolderChooser::folders() const {
 }
 
 QUrl QmlFolderChooser::lastFolderUrl() const {
-    return picked_.empty() ? QUrl() : QUrl::fromLocalFile(pathText(picked_.back()));
+    return QUrl::fromLocalFile(picked_.empty() ? QDir::homePath() : pathText(picked_.back()));
 }
 
 bool QmlFolderChooser::addFolder(const QUrl& folder) {

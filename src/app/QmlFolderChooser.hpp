@@ -35,7 +35,8 @@ class QmlFolderChooser : public QObject, public FolderChooser {
     Q_PROPERTY(bool multiple READ multiple NOTIFY changed)
     // The folders picked for the open request, in the order picked.
     Q_PROPERTY(QStringList folders READ folders NOTIFY foldersChanged)
-    // Where the platform dialog starts: the last folder picked, else empty.
+    // Where the platform dialog starts: the last folder picked, else the
+    // home folder (not the working folder the app happened to start in).
     Q_PROPERTY(QUrl lastFolderUrl READ lastFolderUrl NOTIFY foldersChanged)
 
 public:

@@ -94,8 +94,7 @@ ThemedDialog {
             Accessible.name: dialog.chooser.multiple ? "Add Folder" : "Choose Folder"
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
-                if (dialog.chooser.lastFolderUrl.toString() !== "")
-                    picker.currentFolder = dialog.chooser.lastFolderUrl
+                picker.currentFolder = dialog.chooser.lastFolderUrl
                 picker.open()
             }
         }
