@@ -274,14 +274,12 @@ FocusScope {
         }
     }
 
-    Dialog {
+    ThemedDialog {
         id: confirm
         objectName: "review-confirm"
         title: view.deleteVerb + " " + view.review.markedCount + " item"
                + (view.review.markedCount === 1 ? "" : "s") + "?"
-        modal: true
         closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
         width: Math.min(420, view.width - 40)
 
         StyledText {
@@ -289,19 +287,19 @@ FocusScope {
             width: parent.width
             text: view.note
         }
-        footer: DialogButtonBox {
-            Button {
+        footer: DialogButtons {
+            BorderedButton {
                 objectName: "review-confirm-cancel"
                 text: "Cancel"
                 Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            ProminentButton {
                 objectName: "review-confirm-delete"
                 text: view.deleteVerb + " " + view.review.markedCount
                 Accessible.name: text
-                palette.buttonText: Theme.deleteRed
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                tint: Theme.deleteRed
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                 onClicked: {
                     confirm.close()
                     view.runDelete()
