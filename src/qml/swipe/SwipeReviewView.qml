@@ -287,12 +287,14 @@ Popup {
                 objectName: "swipe-end-count"
                 text: session.endText
                 textStyle: Theme.headline
-                Layout.alignment: Qt.AlignHCenter
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
             }
             StyledText {
                 text: "Close this to see them and press Delete."
                 textStyle: Theme.callout
-                Layout.alignment: Qt.AlignHCenter
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
             }
             Item { Layout.fillHeight: true }
         }
