@@ -16,22 +16,20 @@ struct Line {
     std::string_view bytes;   // with it
 };
 
-std::vector<Line> splitLines(std::string_view in) {
-    std::vector<Line> lines;
-    std::size_t start = 0;
-    while (start < in.size()) {
-        std::size_t i = start;
-        while (i < in.size() && in[i] != '\r' && in[i] != '\n') {
-            ++i;
-        }
-        std::size_t end = i;
-        if (i < in.size()) {
-            end = (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? i + 2 : i + 1;
-        }
-        lines.push_back({in.substr(start, i - start), in.substr(start, end - start)});
-        start = end;
+// The line starting at start (which is below in.size()): its content and
+// its bytes with the line ending. Lines are taken one at a time, never all
+// at once: a file of millions of folded lines would need a table of them
+// larger than the file.
+Line lineAt(std::string_view in, std::size_t start) {
+    std::size_t i = start;
+    while (i < in.size() && in[i] != '\r' && in[i] != '\n') {
+        ++i;
     }
-    return lines;
+    std::size_t end = i;
+    if (i < in.size()) {
+        end = (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? i + 2 : i + 1;
+    }
+    return {in.substr(start, i - start), in.substr(start, end - start)};
 }
 
 std::string_view trim(std::string_view s) {
@@ -226,7 +224,6 @@ void finishCard(VCard& card, std::vector<Unit>& units, std::string_view bytes) {
 // Reads every card of `bytes` in one pass.
 VCardDocument parseWhole(std::string_view bytes) {
     VCardDocument doc;
-    auto lines = splitLines(bytes);
     bool inCard = false;
     int depth = 0; // nested cards (2.1 AGENT) inside the current property
     VCard card;
@@ -234,8 +231,9 @@ VCardDocument parseWhole(std::string_view bytes) {
     const auto offset = [&](const Line& line) {
         return static_cast<std::size_t>(line.bytes.data() - bytes.data());
     };
-    for (std::size_t li = 0; li < lines.size(); ++li) {
-        const auto& line = lines[li];
+    for (std::size_t start = 0; start < bytes.size();) {
+        const Line line = lineAt(bytes, start);
+        start += line.bytes.size();
         if (!inCard) {
             if (isMarker(line.content, "BEGIN:VCARD")) {
                 inCard = true;
