@@ -4,6 +4,7 @@
 // Goal: at most 0.5 s per grouping.
 #include "contacts/ContactMatcher.hpp"
 #include "contacts/ContactMerger.hpp"
+#include "FakeText.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -15,37 +16,9 @@ namespace {
 constexpr int kContacts = 50'000;
 constexpr double kDuplicateShare = 0.05;
 
-const char* const kSyllables[] = {"an", "bel", "cor", "da",  "el",  "fin", "gar", "hal", "is",
-                                  "jo", "ka",  "lu",  "mar", "no",  "os",  "pe",  "qui", "ro",
-                                  "sa", "tam", "ul",  "vi",  "wen", "xa",  "yo",  "zé"};
-
-std::string word(std::mt19937& rng, int syllables) {
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kSyllables) - 1);
-    std::string w;
-    for (int i = 0; i < syllables; ++i) {
-        w += kSyllables[pick(rng)];
-    }
-    w[0] = static_cast<char>(w[0] - 'a' + 'A');
-    return w;
-}
-
-std::string digits(std::mt19937& rng, int n) {
-    std::uniform_int_distribution<int> d(0, 9);
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        s += static_cast<char>('0' + d(rng));
-    }
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
+using fake::digits;
+using fake::upper;
+using fake::word;
 
 std::vector<ContactRecord> addressBook(int count) {
     std::mt19937 rng(20261216);

@@ -13,6 +13,7 @@
 // 25 a real sample card from tests/data/contacts, and about 5 % second copies
 // of an earlier person written differently (another number format, capitals,
 // swapped name parts, a company card with the same address).
+#include "../contacts-match/FakeText.hpp"
 #include "contacts/ContactMatcher.hpp"
 #include "contacts/ContactsService.hpp"
 #include "contacts/ContactStore.hpp"
@@ -35,37 +36,9 @@ using namespace quillaby;
 
 namespace {
 
-const char* const kSyllables[] = {"an", "bel", "cor", "da",  "el",  "fin", "gar", "hal", "is",
-                                  "jo", "ka",  "lu",  "mar", "no",  "os",  "pe",  "qui", "ro",
-                                  "sa", "tam", "ul",  "vi",  "wen", "xa",  "yo",  "zé"};
-
-std::string word(std::mt19937& rng, int syllables) {
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kSyllables) - 1);
-    std::string w;
-    for (int i = 0; i < syllables; ++i) {
-        w += kSyllables[pick(rng)];
-    }
-    w[0] = static_cast<char>(w[0] - 'a' + 'A');
-    return w;
-}
-
-std::string digits(std::mt19937& rng, int n) {
-    std::uniform_int_distribution<int> d(0, 9);
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        s += static_cast<char>('0' + d(rng));
-    }
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
+using fake::digits;
+using fake::upper;
+using fake::word;
 
 std::vector<std::string> sampleCards() {
     std::vector<std::string> cards;

@@ -2,6 +2,7 @@
 
 #include "library/DateText.hpp"
 #include "media/FileBytes.hpp"
+#include "media/SharedLibrary.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,7 +20,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 #include <QLoggingCategory>
@@ -69,22 +69,14 @@ struct FFmpeg {
     bool ready = false;
 };
 
-template <typename F> bool symbol(void* library, const char* name, F& into) {
-    into = library != nullptr ? reinterpret_cast<F>(::dlsym(library, name)) : nullptr;
-    return into != nullptr;
-}
-
-void* openLibrary(const char* name, int major) {
-    const std::string soname = "lib" + std::string(name) + ".so." + std::to_string(major);
-    return ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
+using SharedLibrary::symbol;
 
 FFmpeg loadFFmpeg() {
     FFmpeg f;
-    f.avutil = openLibrary("avutil", LIBAVUTIL_VERSION_MAJOR);
-    f.swscale = openLibrary("swscale", LIBSWSCALE_VERSION_MAJOR);
-    f.avcodec = openLibrary("avcodec", LIBAVCODEC_VERSION_MAJOR);
-    f.avformat = openLibrary("avformat", LIBAVFORMAT_VERSION_MAJOR);
+    f.avutil = SharedLibrary::open("avutil", LIBAVUTIL_VERSION_MAJOR);
+    f.swscale = SharedLibrary::open("swscale", LIBSWSCALE_VERSION_MAJOR);
+    f.avcodec = SharedLibrary::open("avcodec", LIBAVCODEC_VERSION_MAJOR);
+    f.avformat = SharedLibrary::open("avformat", LIBAVFORMAT_VERSION_MAJOR);
     bool found = true;
     found = symbol(f.avformat, "avformat_alloc_context", f.avformat_alloc_context) && found;
     found = symbol(f.avformat, "avformat_open_input", f.avformat_open_input) && found;

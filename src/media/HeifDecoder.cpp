@@ -3,11 +3,11 @@
 // only repeats them and must not be applied again.
 #include "media/Decoders.hpp"
 #include "media/PictureTransform.hpp"
+#include "media/SharedLibrary.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <libheif/heif.h>
 #include <libheif/heif_version.h>
 #include <memory>
@@ -54,15 +54,11 @@ struct Libheif {
     bool ready = false;
 };
 
-template <typename F> bool symbol(void* library, const char* name, F& into) {
-    into = library != nullptr ? reinterpret_cast<F>(::dlsym(library, name)) : nullptr;
-    return into != nullptr;
-}
+using SharedLibrary::symbol;
 
 Libheif loadLibheif() {
     Libheif f;
-    const std::string soname = "libheif.so." + std::to_string(LIBHEIF_NUMERIC_VERSION >> 24);
-    f.library = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    f.library = SharedLibrary::open("heif", LIBHEIF_NUMERIC_VERSION >> 24);
     bool found = true;
     found = symbol(f.library, "heif_context_alloc", f.heif_context_alloc) && found;
     found = symbol(f.library, "heif_context_free", f.heif_context_free) && found;
