@@ -217,8 +217,11 @@ QString UiHarness::title() const {
 QString UiHarness::screenshot(const QString& name) const {
     if (!window())
         return {};
+    // Not the working folder: a test run from a source checkout would leave
+    // its pictures among the sources.
     const QByteArray dirVar = qgetenv("QUILLABY_SCREENSHOT_DIR");
-    const QDir dir(dirVar.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(dirVar));
+    const QDir dir(dirVar.isEmpty() ? QDir::temp().filePath(QStringLiteral("quillaby-screenshots"))
+                                    : QString::fromLocal8Bit(dirVar));
     if (!dir.exists() && !QDir().mkpath(dir.path()))
         return {};
     const QString path = dir.filePath(name + QStringLiteral(".png"));
