@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <sqlite3.h>
 
 namespace quillaby {
@@ -10,10 +10,9 @@ namespace quillaby {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 // Raise when the stored facts change shape; an older index is then rebuilt.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 struct Finalizer {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -43,70 +42,79 @@ std::string columnBlob(sqlite3_stmt* s, int at) {
     return data == nullptr ? std::string() : std::string(data, static_cast<std::size_t>(size));
 }
 
-std::string encodeFacts(const FileFacts& f) {
-    json j;
-    j["k"] = static_cast<int>(f.kind);
-    j["w"] = f.pixelWidth;
-    j["h"] = f.pixelHeight;
-    if (f.created) {
-        j["c"] = secondsSince1970(*f.created);
+// The facts as columns, in this order after path, size and mtime. Texts are
+// blobs: metadata need not be UTF-8 and must come back byte for byte.
+constexpr const char* kFactColumns =
+    "kind INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL, created REAL, "
+    "duration REAL NOT NULL, rating INTEGER, comment BLOB NOT NULL, software BLOB NOT NULL, "
+    "encoder BLOB NOT NULL, title BLOB NOT NULL, burst BLOB NOT NULL, "
+    "apple_burst INTEGER NOT NULL, burst_primary INTEGER NOT NULL, pick_label INTEGER, "
+    "motion_photo INTEGER NOT NULL, content_id BLOB NOT NULL";
+constexpr int kFirstFactColumn = 4; // as bound (from 1); read back as column 3 (from 0)
+
+void bindOptionalInt(sqlite3_stmt* s, int at, const std::optional<int>& value) {
+    if (value) {
+        sqlite3_bind_int(s, at, *value);
+    } else {
+        sqlite3_bind_null(s, at);
     }
-    j["d"] = f.duration;
-    if (f.rating) {
-        j["r"] = *f.rating;
-    }
-    j["uc"] = f.userComment;
-    j["sw"] = f.software;
-    j["en"] = f.encoder;
-    j["ti"] = f.title;
-    j["b"] = f.burstId;
-    j["ab"] = f.appleBurst;
-    j["bp"] = f.burstPrimary;
-    if (f.pickLabel) {
-        j["pl"] = *f.pickLabel;
-    }
-    j["mp"] = f.motionPhoto;
-    j["ci"] = f.contentId;
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<FileFacts> decodeFacts(const std::string& text) {
-    const json j = json::parse(text, nullptr, false);
-    if (!j.is_object()) {
+std::optional<int> columnOptionalInt(sqlite3_stmt* s, int at) {
+    if (sqlite3_column_type(s, at) == SQLITE_NULL) {
         return std::nullopt;
     }
-    try {
-        FileFacts f;
-        const int kind = j.at("k").get<int>();
-        if (kind < 0 || kind > static_cast<int>(MediaFileKind::sidecar)) {
-            return std::nullopt;
-        }
-        f.kind = static_cast<MediaFileKind>(kind);
-        f.pixelWidth = j.at("w").get<int>();
-        f.pixelHeight = j.at("h").get<int>();
-        if (j.contains("c")) {
-            f.created = dateFromSecondsSince1970(j["c"].get<double>());
-        }
-        f.duration = j.at("d").get<double>();
-        if (j.contains("r")) {
-            f.rating = j["r"].get<int>();
-        }
-        f.userComment = j.at("uc").get<std::string>();
-        f.software = j.at("sw").get<std::string>();
-        f.encoder = j.at("en").get<std::string>();
-        f.title = j.at("ti").get<std::string>();
-        f.burstId = j.at("b").get<std::string>();
-        f.appleBurst = j.at("ab").get<bool>();
-        f.burstPrimary = j.at("bp").get<bool>();
-        if (j.contains("pl")) {
-            f.pickLabel = j["pl"].get<int>();
-        }
-        f.motionPhoto = j.at("mp").get<bool>();
-        f.contentId = j.at("ci").get<std::string>();
-        return f;
-    } catch (const json::exception&) {
+    return sqlite3_column_int(s, at);
+}
+
+void bindFacts(sqlite3_stmt* s, const FileFacts& f) {
+    int at = kFirstFactColumn;
+    sqlite3_bind_int(s, at++, static_cast<int>(f.kind));
+    sqlite3_bind_int(s, at++, f.pixelWidth);
+    sqlite3_bind_int(s, at++, f.pixelHeight);
+    if (f.created) {
+        sqlite3_bind_double(s, at++, secondsSince1970(*f.created));
+    } else {
+        sqlite3_bind_null(s, at++);
+    }
+    sqlite3_bind_double(s, at++, f.duration);
+    bindOptionalInt(s, at++, f.rating);
+    for (const std::string* text :
+         {&f.userComment, &f.software, &f.encoder, &f.title, &f.burstId}) {
+        bindBlob(s, at++, *text);
+    }
+    sqlite3_bind_int(s, at++, f.appleBurst ? 1 : 0);
+    sqlite3_bind_int(s, at++, f.burstPrimary ? 1 : 0);
+    bindOptionalInt(s, at++, f.pickLabel);
+    sqlite3_bind_int(s, at++, f.motionPhoto ? 1 : 0);
+    bindBlob(s, at, f.contentId);
+}
+
+std::optional<FileFacts> columnFacts(sqlite3_stmt* s) {
+    int at = kFirstFactColumn - 1;
+    FileFacts f;
+    const int kind = sqlite3_column_int(s, at++);
+    if (kind < 0 || kind > static_cast<int>(MediaFileKind::sidecar)) {
         return std::nullopt;
     }
+    f.kind = static_cast<MediaFileKind>(kind);
+    f.pixelWidth = sqlite3_column_int(s, at++);
+    f.pixelHeight = sqlite3_column_int(s, at++);
+    if (sqlite3_column_type(s, at) != SQLITE_NULL) {
+        f.created = dateFromSecondsSince1970(sqlite3_column_double(s, at));
+    }
+    ++at;
+    f.duration = sqlite3_column_double(s, at++);
+    f.rating = columnOptionalInt(s, at++);
+    for (std::string* text : {&f.userComment, &f.software, &f.encoder, &f.title, &f.burstId}) {
+        *text = columnBlob(s, at++);
+    }
+    f.appleBurst = sqlite3_column_int(s, at++) != 0;
+    f.burstPrimary = sqlite3_column_int(s, at++) != 0;
+    f.pickLabel = columnOptionalInt(s, at++);
+    f.motionPhoto = sqlite3_column_int(s, at++) != 0;
+    f.contentId = columnBlob(s, at);
+    return f;
 }
 
 } // namespace
@@ -163,9 +171,7 @@ bool LibraryIndex::open(const std::string& location) {
     sqlite3_busy_timeout(db_, 2000);
     exec(db_, "PRAGMA journal_mode=WAL");
     exec(db_, "PRAGMA synchronous=NORMAL");
-    if (!exec(db_, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER)") ||
-        !exec(db_, "CREATE TABLE IF NOT EXISTS files(path BLOB PRIMARY KEY, size INTEGER NOT "
-                   "NULL, mtime INTEGER NOT NULL, facts TEXT NOT NULL)")) {
+    if (!exec(db_, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER)")) {
         close();
         return false;
     }
@@ -183,9 +189,12 @@ bool LibraryIndex::open(const std::string& location) {
         return false;
     }
     version.reset();
-    // New or older index: start it afresh.
+    // New or older index: start it afresh, in the current shape.
+    const std::string create = std::string("CREATE TABLE files(path BLOB PRIMARY KEY, size "
+                                           "INTEGER NOT NULL, mtime INTEGER NOT NULL, ") +
+                               kFactColumns + ")";
     auto set = prepare(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('version', ?)");
-    if (!exec(db_, "DELETE FROM files") || !set) {
+    if (!exec(db_, "DROP TABLE IF EXISTS files") || !exec(db_, create.c_str()) || !set) {
         close();
         return false;
     }
@@ -218,17 +227,14 @@ LibraryIndex::entriesBelow(const std::string& folder) {
     std::unordered_map<std::string, Entry> out;
     for (int attempt = 0; attempt < 2 && db_ != nullptr; ++attempt) {
         // Paths below "folder/" sort between "folder/" and "folder0" ('0' follows '/').
-        auto query = prepare(db_, "SELECT path, size, mtime, facts FROM files "
-                                  "WHERE path >= ? AND path < ?");
+        auto query = prepare(db_, "SELECT * FROM files WHERE path >= ? AND path < ?");
         int step = SQLITE_ERROR;
         if (query) {
             const std::string low = folder.ends_with('/') ? folder : folder + "/";
             bindBlob(query.get(), 1, low);
             bindBlob(query.get(), 2, low.substr(0, low.size() - 1) + "0");
             while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 3));
-                auto facts = decodeFacts(text != nullptr ? text : "");
+                auto facts = columnFacts(query.get());
                 if (facts) {
                     out.insert_or_assign(columnBlob(query.get(), 0),
                                          Entry{sqlite3_column_int64(query.get(), 1),
@@ -253,8 +259,8 @@ void LibraryIndex::update(const std::vector<std::pair<std::string, Entry>>& chan
         return;
     }
     bool ok = exec(db_, "BEGIN IMMEDIATE");
-    auto put = prepare(db_, "INSERT OR REPLACE INTO files(path, size, mtime, facts) "
-                            "VALUES(?, ?, ?, ?)");
+    auto put = prepare(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                            "?, ?, ?, ?, ?, ?, ?, ?, ?)");
     auto drop = prepare(db_, "DELETE FROM files WHERE path = ?");
     ok = ok && put && drop;
     for (const auto& [path, entry] : changed) {
@@ -265,9 +271,7 @@ void LibraryIndex::update(const std::vector<std::pair<std::string, Entry>>& chan
         bindBlob(put.get(), 1, path);
         sqlite3_bind_int64(put.get(), 2, entry.size);
         sqlite3_bind_int64(put.get(), 3, entry.mtimeNs);
-        const std::string facts = encodeFacts(entry.facts);
-        sqlite3_bind_text(put.get(), 4, facts.c_str(), static_cast<int>(facts.size()),
-                          SQLITE_TRANSIENT);
+        bindFacts(put.get(), entry.facts);
         ok = sqlite3_step(put.get()) == SQLITE_DONE;
     }
     for (const auto& path : removed) {

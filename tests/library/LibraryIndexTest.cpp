@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace quillaby {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 LibraryIndex::Entry entry(std::int64_t size, std::string comment) {
     LibraryIndex::Entry e;
@@ -68,14 +70,46 @@ TEST(LibraryIndexTest, ALinkInPlaceOfTheIndexIsReplacedNotWrittenThrough) {
     EXPECT_EQ(LibraryIndex(file).entriesBelow("/p").size(), 1u);
 }
 
-TEST(LibraryIndexTest, TextThatIsNotUtf8IsStoredSafely) {
+TEST(LibraryIndexTest, EveryFactComesBackByteForByte) {
     LibraryIndex index({}); // memory only
-    auto e = entry(1, std::string("bad \xff comment"));
-    index.update({{"/r/a.jpg", e}}, {});
+    auto full = entry(1, "bad \xff comment\0with a nul"s);
+    full.facts.software = "Caf\xe9 Editor";
+    full.facts.encoder = "Lavf";
+    full.facts.title = "t";
+    full.facts.duration = 2.5;
+    full.facts.burstPrimary = true;
+    full.facts.motionPhoto = true;
+    LibraryIndex::Entry bare; // no date, rating or pick label
+    bare.facts.kind = MediaFileKind::sidecar;
+    index.update({{"/r/a.jpg", full}, {"/r/b.xmp", bare}}, {});
     auto below = index.entriesBelow("/r");
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_EQ(below.at("/r/a.jpg"), full);
+    EXPECT_EQ(below.at("/r/b.xmp"), bare);
+}
+
+TEST(LibraryIndexTest, AnIndexOfAnOlderShapeStartsAfresh) {
+    testing::TempDir dir;
+    const fs::path file = dir / "index.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);"
+                           "INSERT INTO meta VALUES('version', 1);"
+                           "CREATE TABLE files(path BLOB PRIMARY KEY, size INTEGER NOT NULL, "
+                           "mtime INTEGER NOT NULL, facts TEXT NOT NULL);"
+                           "INSERT INTO files VALUES(CAST('/p/old.jpg' AS BLOB), 1, 2, '{}');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        LibraryIndex index(file);
+        EXPECT_TRUE(index.entriesBelow("/p").empty());
+        index.update({{"/p/a.jpg", entry(10, "")}}, {});
+    }
+    const auto below = LibraryIndex(file).entriesBelow("/p");
     ASSERT_EQ(below.size(), 1u);
-    EXPECT_EQ(below.at("/r/a.jpg").size, 1);
-    EXPECT_EQ(below.at("/r/a.jpg").facts.rating, 5);
+    EXPECT_EQ(below.at("/p/a.jpg"), entry(10, ""));
 }
 
 TEST(LibraryIndexTest, DefaultPathIsInTheCacheFolder) {
