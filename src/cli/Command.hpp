@@ -1,5 +1,6 @@
-// Command: one subcommand of quillaby-cli. A command file defines a static
-// Command::Registration; main() looks commands up by name.
+// Command: one subcommand of quillaby-cli. A command file of the commands
+// module defines a static Command::Registration; the module's entry looks
+// commands up by name.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,13 @@ namespace quillaby::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Not an exit code: the command needs the commands module (see main.cpp).
+inline constexpr int kNeedsModule = -1;
+
+// The commands module's entry point, looked up by this name: runs the whole
+// command line as quillaby-cli would (argc may be changed by Qt).
+inline constexpr const char* kModuleEntry = "quillaby_cli_main";
+using ModuleEntry = int (*)(int* argc, char** argv);
 
 struct Command {
     std::string name;

@@ -198,10 +198,6 @@ bool isImage(const fs::path& url) {
     return ImageFile::isImage(url);
 }
 
-std::optional<Picture> thumbnail(const fs::path& url, int max) {
-    return ImageFile::thumbnail(url, max);
-}
-
 ImageFile::PixelSize pixelSize(const fs::path& url) {
     return ImageFile::pixelSize(url);
 }

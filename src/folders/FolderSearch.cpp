@@ -1,63 +1,23 @@
+// FolderSearch's exact part: listing, identical files and the kept copy of
+// each group. It decodes no picture, so that a program that only looks for
+// identical files links no decoder (the rest is in FolderSearchImages.cpp).
 #include "FolderSearch.hpp"
 
 #include "core/BestPicker.hpp"
 #include "core/Category.hpp"
-#include "media/FileBytes.hpp"
-#include "media/PhotoMeasure.hpp"
-
-#include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 namespace quillaby::FolderSearch {
 
 namespace {
 
-// Runs work() on up to the machine's core count of threads (the calling
-// one among them), returning when all have returned.
-template <typename Work> void onWorkers(std::size_t jobs, const Work& work) {
-    const std::size_t count =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < count; ++t) {
-        threads.emplace_back(work);
-    }
-    work();
-    for (auto& t : threads) {
-        t.join();
-    }
-}
-
-std::optional<SimilarFilesFinder::Measured> measure(const Entry& entry) {
-    auto picture = FileDuplicateFinder::thumbnail(entry.url, kThumbnailSide);
-    if (!picture) {
-        return std::nullopt;
-    }
-    MediaItem it = item(entry);
-    auto figures = PhotoMeasure::measure(*picture, true);
-    picture.reset();
-    if (!figures.print) {
-        return std::nullopt;
-    }
-    it.sharpness = figures.sharpness;
-    it.contrast = figures.contrast;
-    return SimilarFilesFinder::Measured{std::move(it), std::move(*figures.print),
-                                        figures.fine.value_or(std::vector<std::uint8_t>{})};
-}
-
-} // namespace
-
-MediaItem item(const Entry& entry) {
+// item() with the pixel size already known.
+MediaItem itemSized(const Entry& entry, bool image, ImageFile::PixelSize size) {
     MediaItem out;
     out.id = entry.url.native();
-    const bool image = FileDuplicateFinder::isImage(entry.url);
     out.kind = image ? MediaKind::photo : MediaKind::file;
     out.bytes = entry.bytes;
     out.date = entry.date;
     if (image) {
-        const auto size = FileDuplicateFinder::pixelSize(entry.url);
         out.pixelWidth = size.width;
         out.pixelHeight = size.height;
     }
@@ -66,108 +26,47 @@ MediaItem item(const Entry& entry) {
     return out;
 }
 
-std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
-                                     const SimilarFilesFinder::SkipMap& skip,
-                                     const Progress& progress, const Cancelled& cancelled,
-                                     std::vector<SkippedFile>* skipped) {
-    const std::size_t n = images.size();
-    std::vector<char> tried(n, 0);
-    std::vector<std::optional<SimilarFilesFinder::Measured>> slots(n);
-    if (n == 0) {
-        return {};
-    }
-    // One set of workers for the whole run, so that a slow picture holds up
-    // only its own worker, not a batch. Pictures are handed out in order;
-    // before the first of each batch the search asks whether to stop, and
-    // pictures already handed out are finished.
-    std::mutex handOut;
-    std::size_t next = 0;
-    bool stopped = false;
-    auto claim = [&]() -> std::optional<std::size_t> {
-        std::lock_guard guard(handOut);
-        if (stopped || next >= n) {
-            return std::nullopt;
-        }
-        if (next % kMeasuringBatch == 0 && cancelled && cancelled()) {
-            stopped = true;
-            return std::nullopt;
-        }
-        tried[next] = 1;
-        return next++;
-    };
-    std::mutex results;
-    std::size_t done = 0;
-    onWorkers(n, [&] {
-        while (const auto i = claim()) {
-            auto m = measure(images[*i]);
-            std::lock_guard guard(results);
-            slots[*i] = std::move(m);
-            ++done;
-            if (progress && (done % kMeasuringBatch == 0 || done == n)) {
-                progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(n));
-            }
-        }
-    });
-    std::vector<SimilarFilesFinder::Measured> measured;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (slots[i]) {
-            measured.push_back(std::move(*slots[i]));
-        } else if (tried[i] != 0 && skipped != nullptr) {
-            const bool large = images[i].bytes > static_cast<std::int64_t>(kMaxFileBytes);
-            skipped->push_back({images[i].url.native(), large ? SkippedFile::Reason::tooLarge
-                                                              : SkippedFile::Reason::undecodable});
-        }
-    }
-    return SimilarFilesFinder::groups(measured, threshold, skip);
+} // namespace
+
+MediaItem item(const Entry& entry) {
+    const bool image = FileDuplicateFinder::isImage(entry.url);
+    return itemSized(entry, image,
+                     image ? FileDuplicateFinder::pixelSize(entry.url) : ImageFile::PixelSize{});
 }
 
-Output run(const std::vector<std::filesystem::path>& folders, bool includeSimilar, float threshold,
-           const Events& events) {
+Output findDuplicates(const std::vector<std::filesystem::path>& folders, const Events& events,
+                      std::vector<Entry>* listed) {
     const auto& cancelled = events.cancelled;
-    auto isCancelled = [&] { return cancelled && cancelled(); };
     Output out;
-    const auto entries = FileDuplicateFinder::listFiles(folders, cancelled, &out.skipped);
+    auto entries = FileDuplicateFinder::listFiles(folders, cancelled, &out.skipped);
     if (events.comparing) {
         events.comparing(static_cast<std::int64_t>(entries.size()));
     }
     const auto groups = FileDuplicateFinder::duplicateGroups(entries, events.progress, cancelled);
-
-    SimilarFilesFinder::SkipMap skip;
     for (const auto& group : groups) {
         std::vector<MediaItem> items;
         items.reserve(group.size());
+        // The copies hold the same bytes, so their headers give one size:
+        // read once per group, not once per copy.
+        std::optional<ImageFile::PixelSize> size;
         for (const auto& e : group) {
-            items.push_back(item(e));
+            const bool image = FileDuplicateFinder::isImage(e.url);
+            if (image && !size) {
+                size = FileDuplicateFinder::pixelSize(e.url);
+            }
+            items.push_back(itemSized(e, image, size.value_or(ImageFile::PixelSize{})));
         }
         const auto kept = BestPicker::best(items, Category::duplicates);
         if (!kept) {
             continue;
         }
-        for (const auto& i : items) {
-            skip[i.id] = *kept;
-        }
         out.duplicates.push_back({"f-" + *kept, std::move(items), {*kept}});
     }
-
-    if (includeSimilar && !isCancelled()) {
-        std::vector<Entry> images;
-        for (const auto& e : entries) {
-            if (FileDuplicateFinder::isImage(e.url)) {
-                images.push_back(e);
-            }
-        }
-        if (images.size() <= kImageLimit) {
-            if (events.lookingAt) {
-                events.lookingAt(static_cast<std::int64_t>(images.size()));
-            }
-            out.similar =
-                similarGroups(images, threshold, skip, events.progress, cancelled, &out.skipped);
-        } else {
-            out.tooManyImages = true;
-        }
-    }
-    out.cancelled = isCancelled();
+    out.cancelled = cancelled && cancelled();
     out.filesChecked = static_cast<std::int64_t>(entries.size());
+    if (listed != nullptr) {
+        *listed = std::move(entries);
+    }
     return out;
 }
 

@@ -67,6 +67,12 @@ struct Output {
     bool operator==(const Output&) const = default;
 };
 
+// The exact part of the search alone: listing and identical files, no image
+// decoded (similar and tooManyImages stay empty). listed, when given,
+// receives the listed files.
+Output findDuplicates(const std::vector<std::filesystem::path>& folders, const Events& events,
+                      std::vector<Entry>* listed = nullptr);
+
 // The whole search. With includeSimilar false no image is measured.
 Output run(const std::vector<std::filesystem::path>& folders, bool includeSimilar, float threshold,
            const Events& events);

@@ -1,6 +1,7 @@
+// The name and header helpers. thumbnail() lives in ImageThumbnail.cpp, so
+// that a program that only asks for names and sizes links no decoder.
 #include "media/ImageFile.hpp"
 
-#include "media/ImageDecoder.hpp"
 #include "media/ImageHeader.hpp"
 
 #include <algorithm>
@@ -32,10 +33,6 @@ bool isImage(const std::filesystem::path& p) {
     });
     return std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) !=
            kImageExtensions.end();
-}
-
-std::optional<Picture> thumbnail(const std::filesystem::path& p, int max) {
-    return decodeImage(p, max, DecodeOptions{.allowEmbeddedPreview = false});
 }
 
 PixelSize pixelSize(const std::filesystem::path& p) {
