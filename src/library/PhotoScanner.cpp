@@ -28,84 +28,84 @@ double figure(double value) {
     return std::isfinite(value) ? value : -1.0;
 }
 
-// Threads started once for a whole run: forEach(count, body) runs body(k)
-// for k in [0, count) on them and the calling thread, and returns when all
-// are done. Starting and joining threads for every batch of 32 left cores
-// idle at each batch's end and cost a start-up per thread and batch.
-class WorkerPool {
+// Measures items [0, count) on threads started once for a whole run, in
+// order of claim, up to a limit the caller moves forward. The caller waits
+// for a prefix of the items and measures with the others while it waits, so
+// no core idles at the end of a batch while the last picture of it is
+// decoded, and the next batch is measured while the caller does its
+// in-order bookkeeping.
+class MeasureStream {
 public:
-    explicit WorkerPool(unsigned threads) {
-        for (unsigned t = 1; t < threads; ++t) {
+    MeasureStream(unsigned threads, std::size_t count, std::function<void(std::size_t)> body)
+        : body_(std::move(body)), count_(count), done_(count, 0) {
+        for (unsigned t = 1; t < threads && t <= count; ++t) {
             helpers_.emplace_back([this] { help(); });
         }
     }
-    ~WorkerPool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
+    ~MeasureStream() {
+        stop();
         for (auto& t : helpers_) {
             t.join();
         }
     }
-    WorkerPool(const WorkerPool&) = delete;
-    WorkerPool& operator=(const WorkerPool&) = delete;
+    MeasureStream(const MeasureStream&) = delete;
+    MeasureStream& operator=(const MeasureStream&) = delete;
 
-    void forEach(std::size_t count, const std::function<void(std::size_t)>& body) {
-        if (count == 0) {
-            return;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            body_ = &body;
-            count_ = count;
-            next_ = 0;
-            busy_ = helpers_.size();
-            ++round_;
-        }
-        wake_.notify_all();
-        work(body, count);
+    // Returns when items [0, end) are measured; others may start below end + ahead.
+    void waitFor(std::size_t end, std::size_t ahead) {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });
-        body_ = nullptr;
+        limit_ = std::max(limit_, std::min(count_, end + ahead));
+        wake_.notify_all();
+        while (finished_ < end) {
+            if (next_ < end) {
+                runOne(lock);
+            } else {
+                finishedOne_.wait(lock);
+            }
+        }
+    }
+
+    // No item starts any more; those under way finish.
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        wake_.notify_all();
     }
 
 private:
-    void work(const std::function<void(std::size_t)>& body, std::size_t count) {
-        for (std::size_t k = next_++; k < count; k = next_++) {
-            body(k);
+    // Claims and measures the next item; called and returns with the lock held.
+    void runOne(std::unique_lock<std::mutex>& lock) {
+        const std::size_t k = next_++;
+        lock.unlock();
+        body_(k);
+        lock.lock();
+        done_[k] = 1;
+        while (finished_ < count_ && done_[finished_] != 0) {
+            ++finished_;
         }
+        finishedOne_.notify_all();
     }
 
     void help() {
-        std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
-            if (stopping_) {
+            wake_.wait(lock, [&] { return stopping_ || next_ < limit_ || next_ >= count_; });
+            if (stopping_ || next_ >= count_) {
                 return;
             }
-            seen = round_;
-            const auto* body = body_;
-            const std::size_t count = count_;
-            lock.unlock();
-            work(*body, count);
-            lock.lock();
-            if (--busy_ == 0) {
-                done_.notify_all();
-            }
+            runOne(lock);
         }
     }
 
+    const std::function<void(std::size_t)> body_;
+    const std::size_t count_;
+    std::vector<std::uint8_t> done_; // by item; under mutex_
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<void(std::size_t)>* body_ = nullptr;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::size_t busy_ = 0;
-    std::uint64_t round_ = 0;
+    std::condition_variable wake_, finishedOne_;
+    std::size_t next_ = 0;     // the next item to claim
+    std::size_t limit_ = 0;    // items below this may be claimed
+    std::size_t finished_ = 0; // items [0, finished_) are measured
     bool stopping_ = false;
 };
 
@@ -206,7 +206,40 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         return picture ? FeaturePrint::make(*picture) : std::nullopt;
     };
     auto& records = cache_.records();
-    WorkerPool pool(threads_);
+    // What each asset needs is known before any is measured: a record of the
+    // same modification is reused, the others are measured in asset order.
+    std::vector<MediaItem> items;
+    items.reserve(total);
+    std::vector<const AssetRecord*> cached(total, nullptr);
+    std::vector<bool> similar(total);
+    std::vector<std::size_t> toMeasure;
+    for (std::size_t i = 0; i < total; ++i) {
+        items.push_back(meta(assets[i]));
+        similar[i] = items[i].kind == MediaKind::photo && !items[i].isScreenshot;
+        const auto it = records.find(items[i].id);
+        if (it != records.end() && it->second.mod == modSeconds(assets[i])) {
+            const AssetRecord& r = it->second;
+            items[i].bytes = r.bytes;
+            items[i].sharpness = r.sharp;
+            items[i].contrast = r.contrast;
+            items[i].sizeKnown = !(r.est && *r.est);
+            cached[i] = &r; // records is node-based: later insertions keep it valid
+        } else {
+            toMeasure.push_back(i);
+        }
+    }
+    std::vector<std::optional<PhotoMeasure>> measures(total);
+    std::vector<Size> sizes(total);
+    MeasureStream stream(threads_, toMeasure.size(), [&](std::size_t k) {
+        const std::size_t i = toMeasure[k];
+        const AssetProperties& asset = assets[i];
+        sizes[i] = bytes(library_, asset);
+        if (asset.mediaType == AssetMediaType::image) {
+            if (auto picture = thumbnail(library_, asset.localIdentifier, kMeasureSide)) {
+                measures[i] = PhotoMeasure::measure(*picture, similar[i]);
+            }
+        }
+    });
     int batches = 0;
     bool complete = true;
     // Whether a record changed since the last write: a rescan that reuses
@@ -223,79 +256,39 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         }
         const std::size_t end = std::min(s + kBatchSize, total);
         const std::size_t n = end - s;
-        std::vector<MediaItem> items;
-        items.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            items.push_back(meta(assets[s + i]));
-        }
-
-        std::vector<std::size_t> toMeasure;
-        std::vector<const AssetRecord*> cached(n, nullptr);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto it = records.find(items[i].id);
-            if (it != records.end() && it->second.mod == modSeconds(assets[s + i])) {
-                const AssetRecord& r = it->second;
-                items[i].bytes = r.bytes;
-                items[i].sharpness = r.sharp;
-                items[i].contrast = r.contrast;
-                items[i].sizeKnown = !(r.est && *r.est);
-                cached[i] = &r;
-            } else {
-                toMeasure.push_back(i);
-            }
-        }
-        std::vector<bool> similar(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            similar[i] = items[i].kind == MediaKind::photo && !items[i].isScreenshot;
-        }
-
-        std::mutex slotLock;
-        std::vector<std::optional<PhotoMeasure>> measures(n);
-        std::vector<Size> sizes(n);
-        pool.forEach(toMeasure.size(), [&](std::size_t k) {
-            const std::size_t i = toMeasure[k];
-            const AssetProperties& asset = assets[s + i];
-            const Size size = bytes(library_, asset);
-            std::optional<PhotoMeasure> measure;
-            if (asset.mediaType == AssetMediaType::image) {
-                if (auto picture = thumbnail(library_, asset.localIdentifier, kMeasureSide)) {
-                    measure = PhotoMeasure::measure(*picture, similar[i]);
-                }
-            }
-            std::lock_guard lock(slotLock);
-            sizes[i] = size;
-            measures[i] = std::move(measure);
-        });
-        measured_ += static_cast<int>(toMeasure.size());
+        const auto measuredBefore = static_cast<std::size_t>(
+            std::lower_bound(toMeasure.begin(), toMeasure.end(), end) - toMeasure.begin());
+        stream.waitFor(measuredBefore, kAheadBatches * kBatchSize);
+        measured_ = static_cast<int>(measuredBefore);
 
         for (std::size_t i = 0; i < n; ++i) {
             const AssetProperties& asset = assets[s + i];
-            MediaItem& item = items[i];
+            MediaItem& item = items[s + i];
             AssetRecord record;
-            const bool isNew = cached[i] == nullptr;
+            const bool isNew = cached[s + i] == nullptr;
             if (isNew) {
-                const auto& m = measures[i];
+                const auto& m = measures[s + i];
                 record.mod = modSeconds(asset);
-                record.bytes = sizes[i].bytes;
+                record.bytes = sizes[s + i].bytes;
                 record.sig = m ? m->sig : std::nullopt;
                 record.fine = m ? m->fine : std::nullopt;
                 record.sharp = m ? figure(m->sharpness) : -1;
                 record.contrast = m ? figure(m->contrast) : -1;
-                if (sizes[i].estimated) {
+                if (sizes[s + i].estimated) {
                     record.est = true;
                 }
                 item.bytes = record.bytes;
                 item.sharpness = record.sharp;
                 item.contrast = record.contrast;
-                item.sizeKnown = !sizes[i].estimated;
+                item.sizeKnown = !sizes[s + i].estimated;
             } else {
-                record = *cached[i];
+                record = *cached[s + i];
             }
-            if (similar[i]) {
+            if (similar[s + i]) {
                 SimilarityWindow::Entry entry;
                 entry.id = item.id;
                 entry.date = asset.creationDate;
-                entry.print = isNew && measures[i] ? measures[i]->print : std::nullopt;
+                entry.print = isNew && measures[s + i] ? measures[s + i]->print : std::nullopt;
                 entry.isNew = isNew;
                 entry.ref = s + i;
                 const auto pairs = window.add(std::move(entry), fill);
@@ -312,6 +305,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             changed = changed || isNew;
             records.insert_or_assign(item.id, std::move(record));
             all.push_back(std::move(item));
+            measures[s + i].reset();
         }
 
         report(end);

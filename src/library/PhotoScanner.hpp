@@ -47,6 +47,7 @@ public:
     using Cancelled = std::function<bool()>;
 
     static constexpr std::size_t kBatchSize = 32;   // bounds the pictures held at once
+    static constexpr std::size_t kAheadBatches = 4; // measured ahead of the bookkeeping
     static constexpr int kSaveEveryBatches = 40;    // about 1,280 assets lost on a crash
     static constexpr int kMeasureSide = 360;        // side of the picture measured
     static constexpr std::size_t kWindowCount = 24; // photos compared with each new one
