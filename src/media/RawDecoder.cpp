@@ -1,8 +1,11 @@
 // Camera RAW files through LibRaw (thread-safe build): the embedded JPEG
 // preview when allowed and large enough, otherwise a half-size demosaic,
-// which is plenty for the sizes we show and measure.
+// which is plenty for the sizes we show and measure. LibRaw (with OpenMP,
+// LittleCMS and libjpeg behind it) is opened at the first RAW file, through
+// its C interface, so that programs that never meet one do not load it.
 #include "media/Decoders.hpp"
 #include "media/PictureTransform.hpp"
+#include "media/SharedLibrary.hpp"
 
 #include <algorithm>
 #include <libraw/libraw.h>
@@ -12,6 +15,52 @@ namespace quillaby::detail {
 
 namespace {
 
+struct Libraw {
+    decltype(&::libraw_init) init = nullptr;
+    decltype(&::libraw_close) close = nullptr;
+    decltype(&::libraw_set_dataerror_handler) setDataErrorHandler = nullptr;
+    decltype(&::libraw_set_memerror_handler) setMemoryErrorHandler = nullptr;
+    decltype(&::libraw_open_buffer) openBuffer = nullptr;
+    decltype(&::libraw_open_file) openFile = nullptr;
+    decltype(&::libraw_unpack_thumb) unpackThumb = nullptr;
+    decltype(&::libraw_unpack) unpack = nullptr;
+    decltype(&::libraw_dcraw_process) process = nullptr;
+    decltype(&::libraw_dcraw_make_mem_image) makeImage = nullptr;
+    decltype(&::libraw_dcraw_clear_mem) clearImage = nullptr;
+    bool ready = false;
+};
+
+Libraw loadLibraw() {
+    using SharedLibrary::symbol;
+    Libraw f;
+    void* library = SharedLibrary::open("raw_r", LIBRAW_SHLIB_CURRENT);
+    bool found = symbol(library, "libraw_init", f.init);
+    found = symbol(library, "libraw_close", f.close) && found;
+    found = symbol(library, "libraw_set_dataerror_handler", f.setDataErrorHandler) && found;
+    found = symbol(library, "libraw_set_memerror_handler", f.setMemoryErrorHandler) && found;
+    found = symbol(library, "libraw_open_buffer", f.openBuffer) && found;
+    found = symbol(library, "libraw_open_file", f.openFile) && found;
+    found = symbol(library, "libraw_unpack_thumb", f.unpackThumb) && found;
+    found = symbol(library, "libraw_unpack", f.unpack) && found;
+    found = symbol(library, "libraw_dcraw_process", f.process) && found;
+    found = symbol(library, "libraw_dcraw_make_mem_image", f.makeImage) && found;
+    found = symbol(library, "libraw_dcraw_clear_mem", f.clearImage) && found;
+    f.ready = found;
+    return f;
+}
+
+// The loaded functions; ready is false when LibRaw is missing (no RAW file
+// is then readable, as with a damaged one). Kept for the process.
+const Libraw& lr() {
+    static const Libraw loaded = loadLibraw();
+    return loaded;
+}
+
+struct ProcessorClose {
+    void operator()(libraw_data_t* raw) const { lr().close(raw); }
+};
+using Processor = std::unique_ptr<libraw_data_t, ProcessorClose>;
+
 // Sensor pixels we are willing to demosaic; LibRaw holds the raw data and a
 // four-channel working image, about 4 bytes a sensor pixel at half size.
 constexpr std::int64_t kMaxRawPixels = 64'000'000;
@@ -20,11 +69,17 @@ constexpr unsigned kMaxRawMemoryMB = 1024;
 void ignoreDataError(void*, const char*, const int) {}
 void ignoreMemoryError(void*, const char*, const char*) {}
 
-std::unique_ptr<LibRaw> newProcessor() {
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    raw->set_dataerror_handler(ignoreDataError, nullptr);
-    raw->set_memerror_handler(ignoreMemoryError, nullptr);
-    raw->imgdata.params.max_raw_memory_mb = kMaxRawMemoryMB;
+// None when LibRaw is missing or out of memory.
+Processor newProcessor() {
+    if (!lr().ready) {
+        return nullptr;
+    }
+    Processor raw(lr().init(LIBRAW_OPTIONS_NONE));
+    if (raw) {
+        lr().setDataErrorHandler(raw.get(), ignoreDataError, nullptr);
+        lr().setMemoryErrorHandler(raw.get(), ignoreMemoryError, nullptr);
+        raw->params.max_raw_memory_mb = kMaxRawMemoryMB;
+    }
     return raw;
 }
 
@@ -42,21 +97,20 @@ int orientationOf(int flip) {
     }
 }
 
-bool tooLarge(const LibRaw& raw) {
-    const auto& s = raw.imgdata.sizes;
+bool tooLarge(const libraw_data_t& raw) {
+    const auto& s = raw.sizes;
     const std::int64_t pixels = static_cast<std::int64_t>(std::max(s.raw_width, s.width)) *
                                 std::max(s.raw_height, s.height);
     return pixels <= 0 || pixels > kMaxRawPixels;
 }
 
-std::optional<Picture> preview(LibRaw& raw, int maxSide) {
-    if (raw.unpack_thumb() != LIBRAW_SUCCESS ||
-        raw.imgdata.thumbnail.tformat != LIBRAW_THUMBNAIL_JPEG || !raw.imgdata.thumbnail.thumb) {
+std::optional<Picture> preview(libraw_data_t& raw, int maxSide) {
+    if (lr().unpackThumb(&raw) != LIBRAW_SUCCESS ||
+        raw.thumbnail.tformat != LIBRAW_THUMBNAIL_JPEG || !raw.thumbnail.thumb) {
         return std::nullopt;
     }
     const std::span<const std::uint8_t> jpeg(
-        reinterpret_cast<const std::uint8_t*>(raw.imgdata.thumbnail.thumb),
-        raw.imgdata.thumbnail.tlength);
+        reinterpret_cast<const std::uint8_t*>(raw.thumbnail.thumb), raw.thumbnail.tlength);
     const auto header = parseImageHeader(jpeg);
     if (!header || !previewLargeEnough(std::max(header->width, header->height), maxSide)) {
         return std::nullopt;
@@ -65,7 +119,7 @@ std::optional<Picture> preview(LibRaw& raw, int maxSide) {
     if (!p) {
         return std::nullopt;
     }
-    return PictureTransform::orient(std::move(*p), orientationOf(raw.imgdata.sizes.flip));
+    return PictureTransform::orient(std::move(*p), orientationOf(raw.sizes.flip));
 }
 
 } // namespace
@@ -75,8 +129,8 @@ std::optional<Picture> decodeRaw(std::span<const std::uint8_t> bytes, int maxSid
     // LibRaw reads the buffer only; the cast is its API's.
     const auto open = [&] {
         auto raw = newProcessor();
-        if (raw->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) !=
-            LIBRAW_SUCCESS) {
+        if (raw && lr().openBuffer(raw.get(), const_cast<std::uint8_t*>(bytes.data()),
+                                   bytes.size()) != LIBRAW_SUCCESS) {
             raw.reset();
         }
         return raw;
@@ -97,20 +151,20 @@ std::optional<Picture> decodeRaw(std::span<const std::uint8_t> bytes, int maxSid
     if (tooLarge(*raw)) {
         return std::nullopt;
     }
-    const auto& s = raw->imgdata.sizes;
-    raw->imgdata.params.half_size = std::max(s.width, s.height) / 2 >= maxSide ? 1 : 0;
-    raw->imgdata.params.use_camera_wb = 1;
-    raw->imgdata.params.output_bps = 8;
-    if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
+    const auto& s = raw->sizes;
+    raw->params.half_size = std::max(s.width, s.height) / 2 >= maxSide ? 1 : 0;
+    raw->params.use_camera_wb = 1;
+    raw->params.output_bps = 8;
+    if (lr().unpack(raw.get()) != LIBRAW_SUCCESS || lr().process(raw.get()) != LIBRAW_SUCCESS) {
         return std::nullopt;
     }
     int error = 0;
-    libraw_processed_image_t* image = raw->dcraw_make_mem_image(&error);
+    libraw_processed_image_t* image = lr().makeImage(raw.get(), &error);
     if (!image) {
         return std::nullopt;
     }
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> owned(
-        image, LibRaw::dcraw_clear_mem);
+        image, lr().clearImage);
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
         (image->colors != 3 && image->colors != 1) || image->width == 0 || image->height == 0) {
         return std::nullopt;
@@ -131,10 +185,10 @@ std::optional<Picture> decodeRaw(std::span<const std::uint8_t> bytes, int maxSid
 
 std::optional<ImageHeader> rawHeader(const std::filesystem::path& path) {
     auto raw = newProcessor();
-    if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) {
+    if (!raw || lr().openFile(raw.get(), path.c_str()) != LIBRAW_SUCCESS) {
         return std::nullopt;
     }
-    const auto& s = raw->imgdata.sizes;
+    const auto& s = raw->sizes;
     if (s.width == 0 || s.height == 0) {
         return std::nullopt;
     }
