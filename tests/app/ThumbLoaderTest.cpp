@@ -8,12 +8,14 @@
 
 #include <fstream>
 #include <future>
+#include <memory>
 #include <QBuffer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace quillaby;
 using Target = ThumbUrl::Target;
@@ -162,6 +164,9 @@ private slots:
         QFETCH(QByteArray, name);
         QTemporaryDir dir;
         const std::string path = pathIn(dir, name.toStdString());
+        // QTemporaryDir cannot remove a name that is not UTF-8; this goes first.
+        const std::unique_ptr<const std::string, void (*)(const std::string*)> removeFile(
+            &path, [](const std::string* p) { ::unlink(p->c_str()); });
         writePng(path, Qt::blue);
         const QString url = ThumbUrl::forFile(path);
         QCOMPARE(ThumbUrl::parse(url.mid(QStringLiteral("image://thumb/").size())),
