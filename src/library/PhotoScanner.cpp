@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,12 @@
 namespace quillaby {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 double modSeconds(const AssetProperties& asset) {
     return asset.modificationDate ? secondsSince1970(*asset.modificationDate) : 0.0;
@@ -248,6 +255,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     // Whether anything changed in the whole run: an unchanged rescan only
     // dates the file instead of encoding every record again.
     bool changedInRun = false;
+    std::optional<Clock::time_point> lastSave;
 
     for (std::size_t s = 0; s < total; s += kBatchSize) {
         if (cancelled && cancelled()) {
@@ -310,8 +318,10 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
 
         report(end);
         changedInRun = changedInRun || changed;
-        if (++batches % kSaveEveryBatches == 0 && changed) {
+        if (++batches % kSaveEveryBatches == 0 && changed &&
+            (!lastSave || secondsSince(*lastSave) >= kSecondsBetweenSaves)) {
             cache_.saveInBackground();
+            lastSave = Clock::now();
             changed = false;
         }
     }

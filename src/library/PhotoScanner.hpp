@@ -48,7 +48,12 @@ public:
 
     static constexpr std::size_t kBatchSize = 32;   // bounds the pictures held at once
     static constexpr std::size_t kAheadBatches = 4; // measured ahead of the bookkeeping
-    static constexpr int kSaveEveryBatches = 40;    // about 1,280 assets lost on a crash
+    // A crash loses about 1,280 assets or 15 s of measuring, whichever is more:
+    // saved every 40 batches ...
+    static constexpr int kSaveEveryBatches = 40;
+    // ... and no sooner than this after the last save: every save encodes all
+    // records, which on a fast scan of a large library was gigabytes of text.
+    static constexpr double kSecondsBetweenSaves = 15;
     static constexpr int kMeasureSide = 360;        // side of the picture measured
     static constexpr std::size_t kWindowCount = 24; // photos compared with each new one
     static constexpr double kWindowSeconds = 1200;  // … taken within 20 minutes
