@@ -7,6 +7,10 @@
 // --book DIR reads such books again instead of making new ones.
 //
 //   contacts_find_bench [--cards N] [--rounds R] [--dump FILE] [--keep DIR | --book DIR]
+//                       [--only vdir|vcf]
+//
+// --only measures one of the two books (for a profiler); --records FILE
+// writes every record read (grouped or not), in the form of --dump.
 //
 // The book: phone-export style 3.0 cards (names, labelled numbers and
 // e-mails, an address, an organisation for some, notes, UID and REV), one in
@@ -247,7 +251,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char* argv[]) {
     int count = 50'000, rounds = 7;
-    std::string dump, keep, given;
+    std::string dump, keep, given, only, recordsFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--cards")) {
             count = std::atoi(argv[i + 1]);
@@ -259,6 +263,10 @@ int main(int argc, char* argv[]) {
             keep = argv[i + 1];
         } else if (!std::strcmp(argv[i], "--book")) {
             given = argv[i + 1];
+        } else if (!std::strcmp(argv[i], "--records")) {
+            recordsFile = argv[i + 1];
+        } else if (!std::strcmp(argv[i], "--only")) {
+            only = argv[i + 1];
         }
     }
     fs::path dir;
@@ -275,11 +283,14 @@ int main(int argc, char* argv[]) {
     }
 
     std::vector<double> vdirRead, vdirGroup, vcfRead, vcfGroup, vdirCpu, vcfCpu;
-    std::string texts[2];
+    std::string texts[2], recordTexts[2];
     std::size_t groups[2] = {}, records[2] = {};
     std::uint64_t all[2] = {};
     for (int r = 0; r < rounds; ++r) {
         for (bool vdir : {true, false}) {
+            if (!only.empty() && only != (vdir ? "vdir" : "vcf")) {
+                continue;
+            }
             auto run = find(vdir, dir);
             (vdir ? vdirRead : vcfRead).push_back(run.read);
             (vdir ? vdirGroup : vcfGroup).push_back(run.group);
@@ -291,7 +302,8 @@ int main(int argc, char* argv[]) {
                 for (const auto& record : run.records) {
                     each.push_back({{record}, {}});
                 }
-                all[vdir] = digest(groupText(each));
+                recordTexts[vdir] = groupText(each);
+                all[vdir] = digest(recordTexts[vdir]);
                 groups[vdir] = run.groups.size();
                 records[vdir] = run.records.size();
             }
@@ -299,6 +311,9 @@ int main(int argc, char* argv[]) {
     }
     std::printf("%d rounds, medians in ms\n", rounds);
     for (bool vdir : {true, false}) {
+        if (!only.empty() && only != (vdir ? "vdir" : "vcf")) {
+            continue;
+        }
         const double read = median(vdir ? vdirRead : vcfRead);
         const double group = median(vdir ? vdirGroup : vcfGroup);
         std::printf("%s read %.1f + group %.1f = %.1f, CPU %.1f  (%zu records digest %016llx, "
@@ -310,6 +325,9 @@ int main(int argc, char* argv[]) {
     }
     if (!dump.empty()) {
         std::ofstream(dump) << "vdir\n" << texts[1] << "vcf\n" << texts[0];
+    }
+    if (!recordsFile.empty()) {
+        std::ofstream(recordsFile) << "vdir\n" << recordTexts[1] << "vcf\n" << recordTexts[0];
     }
     if (keep.empty() && given.empty()) {
         fs::remove_all(dir);

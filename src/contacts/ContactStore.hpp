@@ -12,10 +12,12 @@
 // ever recovered.
 #pragma once
 
+#include "contacts/ContactRecord.hpp"
 #include "contacts/VCard.hpp"
 #include "core/Status.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,18 @@
 #include <vector>
 
 namespace quillaby {
+
+// The largest address-book file read, in bytes. A real book stays far
+// below it (tens of MB even with photos); a file this large would take
+// several times its size in memory to read. A larger .vcf book is refused
+// with fileTooLargeText(); a larger file of a vdir is left out and named in
+// the store's notices.
+inline constexpr std::int64_t kMaxBookFileBytes = 256'000'000;
+
+// "256 MB" for a limit of 256'000'000 bytes.
+std::string sizeLimitText(std::int64_t limit);
+// "This address book file is larger than 256 MB, so it was not read."
+std::string fileTooLargeText(std::int64_t limit);
 
 class ContactStore {
 public:
@@ -60,6 +74,8 @@ public:
         PutAside putAside;
         // How long an opener waits for another process changing the book.
         std::chrono::milliseconds lockWait{3000};
+        // Files larger than this are not read (see kMaxBookFileBytes).
+        std::int64_t maxFileBytes = kMaxBookFileBytes;
     };
 
     virtual ~ContactStore() = default;
@@ -68,6 +84,11 @@ public:
     // a vdir, card order for a file). Files that hold no card are skipped
     // (a vdir names them in notices()).
     virtual Status readAll(std::vector<Contact>& out) = 0;
+
+    // Every contact once as a record (ContactsService::record of each card
+    // readAll gives, in the same order), for a search. The file stores read
+    // records straight from the text, without building the cards.
+    virtual Status readRecords(std::vector<ContactRecord>& out);
 
     // The contacts among `ids` that still exist, in the store's order.
     // Identifiers that name nothing (or, for a vdir, are not a plain file

@@ -5,20 +5,15 @@
 #include "contacts/ContactMerger.hpp"
 #include "contacts/VCardCodec.hpp"
 #include "contacts/VCardMapping.hpp"
+#include "contacts/VCardRecords.hpp"
 
 #include <algorithm>
 #include <span>
-#include <thread>
 #include <unordered_set>
 
 namespace quillaby::ContactsService {
 
 namespace {
-
-// Making records uses up to this many threads, each for at least this many
-// contacts (below that a thread costs more than it saves).
-constexpr std::size_t kMaxRecordThreads = 4;
-constexpr std::size_t kRecordsPerThread = 1024;
 
 Access mapAuthorization(AddressBookAccess::Authorization a) {
     switch (a) {
@@ -256,29 +251,6 @@ bool saysOrganisation(const VCard& card) {
     return false;
 }
 
-// True when `text` gives the key of one of the record's own phone numbers
-// (and holds nothing but a number) or e-mail addresses.
-bool isOwnNumberOrAddress(const ContactRecord& r, const std::string& text) {
-    if (auto key = ContactMatcher::emailKey(text)) {
-        for (const auto& e : r.emails) {
-            if (ContactMatcher::emailKey(e.value) == key) {
-                return true;
-            }
-        }
-    }
-    const auto words = ContactMatcher::normName(text);
-    const bool numberOnly = std::all_of(words.begin(), words.end(),
-                                        [](char c) { return c == ' ' || (c >= '0' && c <= '9'); });
-    if (auto key = ContactMatcher::normPhone(text); key && numberOnly) {
-        for (const auto& p : r.phones) {
-            if (ContactMatcher::normPhone(p.value) == key) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 Access currentAccess(const AddressBookAccess& access) {
@@ -297,62 +269,31 @@ void requestAccess(AddressBookAccess& access, std::function<void(Access)> done) 
 
 Status fetchAll(ContactStore& store, std::vector<ContactRecord>& out) {
     out.clear();
-    std::vector<ContactStore::Contact> contacts;
-    auto status = store.readAll(contacts);
+    auto status = store.readRecords(out);
     if (!status.ok()) {
-        return status;
-    }
-    // Records are made on every core, and each thread frees the cards it
-    // read: both cost about as much as reading the book.
-    out.resize(contacts.size());
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t parts = std::min(
-        {cores, kMaxRecordThreads, std::max<std::size_t>(1, contacts.size() / kRecordsPerThread)});
-    const auto work = [&](std::size_t part) {
-        const std::size_t from = contacts.size() * part / parts;
-        const std::size_t to = contacts.size() * (part + 1) / parts;
-        for (std::size_t i = from; i < to; ++i) {
-            out[i] = record(contacts[i]);
-            contacts[i].card = VCard();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-        helpers.emplace_back(work, part);
-    }
-    work(0);
-    for (auto& t : helpers) {
-        t.join();
+        out.clear();
     }
     return status;
 }
 
 ContactRecord record(const ContactStore::Contact& contact) {
-    const auto& card = contact.card;
-    ContactRecord r;
-    r.id = contact.id;
-    r.organization = VCardMapping::text(card, Text::organization);
-    r.phones = labeled(card, List::phones);
-    r.emails = labeled(card, List::emails);
-    if (saysOrganisation(card)) {
-        return r; // matched by its organisation, never as a person
-    }
-    r.givenName = VCardMapping::text(card, Text::givenName);
-    r.familyName = VCardMapping::text(card, Text::familyName);
-    auto fn = card.find("FN");
-    if (r.givenName.empty() && r.familyName.empty() && fn != std::string::npos) {
-        // 4.0 lets a card carry only its formatted name (and some writers
-        // leave N empty). That name is no person's when it repeats the
-        // organisation (a company's card) or the card's own number or
-        // address (what some writers put there for a nameless card).
-        auto formatted = VCardCodec::text(card.properties[fn]);
-        const auto name = ContactMatcher::normName(formatted);
-        if (name != ContactMatcher::normName(r.organization) &&
-            !isOwnNumberOrAddress(r, formatted)) {
-            r.givenName = formatted;
+    return record(contact.id, contact.card);
+}
+
+ContactRecord record(std::string id, const VCard& card) {
+    VCardRecords::Fields f;
+    f.organization = VCardMapping::text(card, Text::organization);
+    f.phones = labeled(card, List::phones);
+    f.emails = labeled(card, List::emails);
+    f.organisationCard = saysOrganisation(card);
+    if (!f.organisationCard) {
+        f.givenName = VCardMapping::text(card, Text::givenName);
+        f.familyName = VCardMapping::text(card, Text::familyName);
+        if (const auto fn = card.find("FN"); fn != std::string::npos) {
+            f.formattedName = VCardCodec::text(card.properties[fn]);
         }
     }
-    return r;
+    return VCardRecords::record(std::move(id), std::move(f));
 }
 
 std::string labelText(std::string_view storedLabel) {

@@ -51,14 +51,16 @@ Access currentAccess(const AddressBookAccess& access);
 // gives denied). `done` is called once, possibly before this returns.
 void requestAccess(AddressBookAccess& access, std::function<void(Access)> done);
 
-// Every contact of the store as records, in the store's order; on a store
-// error `out` is left empty and the store's status returned unchanged.
+// Every contact of the store as records (ContactStore::readRecords), in the
+// store's order; on a store error `out` is left empty and the store's
+// status returned unchanged.
 Status fetchAll(ContactStore& store, std::vector<ContactRecord>& out);
 
 // One stored contact as a record: N's given and family name (a card whose N
 // gives neither shows its FN as the given name), ORG's first part, TEL and EMAIL with
 // their display labels. Cannot fail.
 ContactRecord record(const ContactStore::Contact& contact);
+ContactRecord record(std::string id, const VCard& card);
 
 // The display text of a stored label (see ContactLabels).
 std::string labelText(std::string_view storedLabel);

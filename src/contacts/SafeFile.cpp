@@ -61,7 +61,8 @@ namespace {
 
 // `path` gives the file's path for messages; it is made only when needed.
 template <typename Path>
-Status readOpened(int folderFd, const char* name, Path path, std::string& out, Stamp* stamp) {
+Status readOpened(int folderFd, const char* name, Path path, std::string& out, Stamp* stamp,
+                  Limit* limit = nullptr) {
     out.clear();
     Fd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -77,6 +78,14 @@ Status readOpened(int folderFd, const char* name, Path path, std::string& out, S
     }
     if (stamp) {
         *stamp = stampOf(st);
+    }
+    const auto tooLarge = [&] {
+        out.clear();
+        limit->tooLarge = true;
+        return Status::invalid("Too large to read: " + path());
+    };
+    if (limit && st.st_size > limit->bytes) {
+        return tooLarge();
     }
     // Straight into `out`, one byte more than the size so that a file that
     // did not grow ends with the first read.
@@ -98,6 +107,9 @@ Status readOpened(int folderFd, const char* name, Path path, std::string& out, S
             break;
         }
         used += static_cast<std::size_t>(n);
+        if (limit && static_cast<long long>(used) > limit->bytes) {
+            return tooLarge(); // it grew while being read
+        }
     }
     out.resize(used);
     return Status::okStatus();
@@ -113,6 +125,17 @@ Status read(const std::string& path, std::string& out, Stamp* stamp) {
 Status readAt(int folderFd, const std::string& folder, const std::string& leaf, std::string& out) {
     return readOpened(
         folderFd, leaf.c_str(), [&] { return join(folder, leaf); }, out, nullptr);
+}
+
+Status read(const std::string& path, std::string& out, Limit& limit) {
+    return readOpened(
+        AT_FDCWD, path.c_str(), [&] { return path; }, out, nullptr, &limit);
+}
+
+Status readAt(int folderFd, const std::string& folder, const std::string& leaf, std::string& out,
+              Limit& limit) {
+    return readOpened(
+        folderFd, leaf.c_str(), [&] { return join(folder, leaf); }, out, nullptr, &limit);
 }
 
 std::optional<Stamp> stamp(const std::string& path) {

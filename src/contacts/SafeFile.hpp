@@ -36,6 +36,16 @@ Status read(const std::string& path, std::string& out, Stamp* stamp = nullptr);
 // `folder` is its path, for messages.
 Status readAt(int folderFd, const std::string& folder, const std::string& leaf, std::string& out);
 
+// Reading at most `limit` bytes: a larger file is not read; it gives
+// Code::invalid with `tooLarge` set.
+struct Limit {
+    long long bytes;
+    bool tooLarge = false;
+};
+Status read(const std::string& path, std::string& out, Limit& limit);
+Status readAt(int folderFd, const std::string& folder, const std::string& leaf, std::string& out,
+              Limit& limit);
+
 // The stamp of a regular file (not through a symbolic link); nullopt when
 // there is none.
 std::optional<Stamp> stamp(const std::string& path);

@@ -12,6 +12,7 @@
 #include "contacts/ContactStore.hpp"
 #include "contacts/SafeFile.hpp"
 #include "contacts/VCardCodec.hpp"
+#include "contacts/VCardRecords.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -40,34 +41,41 @@ std::string fnv1a(std::string_view bytes) {
     return out;
 }
 
+// The identifiers of the cards with these UIDs (trailing blanks removed,
+// empty when none); `cardBytes(i)` gives the bytes of card i.
+template <class Bytes>
+std::vector<std::string> identifiers(const std::vector<std::string>& uids, Bytes cardBytes) {
+    std::unordered_map<std::string_view, int> uidCount;
+    uidCount.reserve(uids.size());
+    for (const auto& uid : uids) {
+        if (!uid.empty()) {
+            ++uidCount[uid];
+        }
+    }
+    std::vector<std::string> ids;
+    ids.reserve(uids.size());
+    std::unordered_map<std::string, int> used;
+    used.reserve(uids.size());
+    for (std::size_t i = 0; i < uids.size(); ++i) {
+        std::string id = !uids[i].empty() && uidCount[uids[i]] == 1 ? uids[i] : fnv1a(cardBytes(i));
+        int n = ++used[id];
+        ids.push_back(n == 1 ? id : id + "#" + std::to_string(n));
+    }
+    return ids;
+}
+
 std::vector<std::string> identifiers(const VCardDocument& doc) {
-    std::unordered_map<std::string, int> uidCount;
     std::vector<std::string> uids;
     uids.reserve(doc.cards.size());
-    uidCount.reserve(doc.cards.size());
     for (const auto& card : doc.cards) {
         auto i = card.find("UID");
         std::string uid = i == std::string::npos ? "" : VCardCodec::text(card.properties[i]);
         while (!uid.empty() && (uid.back() == ' ' || uid.back() == '\t')) {
             uid.pop_back();
         }
-        uids.push_back(uid);
-        if (!uid.empty()) {
-            ++uidCount[uid];
-        }
+        uids.push_back(std::move(uid));
     }
-    std::vector<std::string> ids;
-    ids.reserve(doc.cards.size());
-    std::unordered_map<std::string, int> used;
-    used.reserve(doc.cards.size());
-    for (std::size_t i = 0; i < doc.cards.size(); ++i) {
-        std::string id = !uids[i].empty() && uidCount[uids[i]] == 1
-                             ? std::move(uids[i])
-                             : fnv1a(VCardCodec::write(doc.cards[i]));
-        int n = ++used[id];
-        ids.push_back(n == 1 ? id : id + "#" + std::to_string(n));
-    }
-    return ids;
+    return identifiers(uids, [&](std::size_t i) { return VCardCodec::write(doc.cards[i]); });
 }
 
 // "Contacts before merge 2026-12-16 17.05.09.vcf" for "Contacts.vcf".
@@ -136,6 +144,30 @@ public:
         return status;
     }
 
+    Status readRecords(std::vector<ContactRecord>& out) override {
+        out.clear();
+        std::string bytes;
+        auto status = readFile(bytes);
+        if (!status.ok()) {
+            return status;
+        }
+        auto cards = VCardRecords::read(bytes);
+        std::vector<std::string> uids;
+        uids.reserve(cards.size());
+        for (auto& c : cards) {
+            uids.push_back(std::move(c.uid));
+        }
+        auto ids = identifiers(uids, [&](std::size_t i) {
+            return std::string_view(bytes).substr(cards[i].begin, cards[i].end - cards[i].begin);
+        });
+        out.reserve(cards.size());
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            out.push_back(std::move(cards[i].record));
+            out.back().id = std::move(ids[i]);
+        }
+        return status;
+    }
+
     Status read(const std::vector<std::string>& wanted, std::vector<Contact>& out) override {
         std::vector<Contact> all;
         auto status = readAll(all);
@@ -162,7 +194,7 @@ public:
             return Status::denied("The address book " + file_ + " cannot be changed.");
         }
         std::string before;
-        status = SafeFile::read(file_, before);
+        status = readFile(before);
         if (!status.ok()) {
             return status;
         }
@@ -245,9 +277,19 @@ private:
         return status;
     }
 
+    // The whole file, unless it is larger than the limit.
+    Status readFile(std::string& bytes) const {
+        SafeFile::Limit limit{options_.maxFileBytes};
+        auto status = SafeFile::read(file_, bytes, limit);
+        if (limit.tooLarge) {
+            return Status::invalid(fileTooLargeText(options_.maxFileBytes));
+        }
+        return status;
+    }
+
     Status load(VCardDocument& doc, std::vector<std::string>& ids) const {
         std::string bytes;
-        auto status = SafeFile::read(file_, bytes);
+        auto status = readFile(bytes);
         if (!status.ok()) {
             return status;
         }

@@ -22,15 +22,20 @@
 // would leave it.
 #include "contacts/BookLock.hpp"
 #include "contacts/ContactStore.hpp"
+#include "contacts/OnThreads.hpp"
 #include "contacts/SafeFile.hpp"
 #include "contacts/VCardCodec.hpp"
+#include "contacts/VCardRecords.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -242,32 +247,13 @@ public:
     }
 
     Status readAll(std::vector<Contact>& out) override {
-        out.clear();
-        BookLock lock;
-        std::map<std::string, std::string> overlay;
-        auto status = lockForReading(lock, overlay);
-        if (!status.ok()) {
-            return status;
-        }
-        std::vector<std::string> names;
-        status = scan(&names, nullptr);
-        if (!status.ok()) {
-            return status;
-        }
-        for (const auto& [name, from] : overlay) {
-            names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        std::vector<std::string> empty;
-        status = load(names, overlay, out, &empty);
-        if (status.ok() && !empty.empty()) {
-            auto notice = noCardNotice(empty);
-            if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
-                notices_.push_back(std::move(notice));
-            }
-        }
-        return status;
+        return readEvery(out, [this](const auto& overlay, const auto&, auto&&... part) {
+            return loadRange(overlay, part...);
+        });
+    }
+
+    Status readRecords(std::vector<ContactRecord>& out) override {
+        return readEvery(out, [this](auto&&... part) { return loadRecords(part...); });
     }
 
     Status read(const std::vector<std::string>& ids, std::vector<Contact>& out) override {
@@ -583,8 +569,9 @@ private:
     }
 
     // The contact files of the folder (sorted), and whether any file of a
-    // save is there.
-    Status scan(std::vector<std::string>* names, bool* ours) const {
+    // save is there; `regular` gets those the listing says are regular files.
+    Status scan(std::vector<std::string>* names, bool* ours,
+                std::vector<std::string>* regular = nullptr) const {
         DIR* dir = ::opendir(folder_.c_str());
         if (!dir) {
             return Status::ioError("Cannot read the address book folder " + folder_);
@@ -593,6 +580,9 @@ private:
             std::string_view name = entry->d_name;
             if (names && isContactFile(name)) {
                 names->emplace_back(name);
+                if (regular && entry->d_type == DT_REG) {
+                    regular->emplace_back(name);
+                }
             }
             if (ours && name.substr(0, kPrefix.size()) == kPrefix) {
                 *ours = true;
@@ -602,35 +592,74 @@ private:
         if (names) {
             std::sort(names->begin(), names->end());
         }
+        if (regular) {
+            std::sort(regular->begin(), regular->end());
+        }
         return Status::okStatus();
     }
 
-    // Reads and parses the files in parts on every core (a large book is
-    // bound by parsing), keeping the order of `names`.
-    // The files that hold no card are added to `empty` when it is given.
-    Status load(const std::vector<std::string>& names,
-                const std::map<std::string, std::string>& overlay, std::vector<Contact>& out,
-                std::vector<std::string>* empty = nullptr) const {
+    // Reads every contact file, as the rollback of a dead writer's journal
+    // would leave the folder, in parts on every core with
+    // loadPart(overlay, regular, names, from, to, out, skipped), and notes
+    // the files left out.
+    template <class T, class LoadPart> Status readEvery(std::vector<T>& out, LoadPart loadPart) {
+        out.clear();
+        BookLock lock;
+        std::map<std::string, std::string> overlay;
+        auto status = lockForReading(lock, overlay);
+        if (!status.ok()) {
+            return status;
+        }
+        std::vector<std::string> names;
+        std::vector<std::string> regular; // known from the listing, sorted
+        status = scan(&names, nullptr, &regular);
+        if (!status.ok()) {
+            return status;
+        }
+        for (const auto& [name, from] : overlay) {
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        Skipped skipped;
+        status = inParts<T>(names, out, skipped,
+                            [&](auto&&... part) { return loadPart(overlay, regular, part...); });
+        if (status.ok()) {
+            note(skipped);
+        }
+        return status;
+    }
+
+    // Files left out of a read, for the notices.
+    struct Skipped {
+        std::vector<std::string> empty;    // hold no card
+        std::vector<std::string> tooLarge; // above the size limit
+
+        void add(Skipped&& other) {
+            std::move(other.empty.begin(), other.empty.end(), std::back_inserter(empty));
+            std::move(other.tooLarge.begin(), other.tooLarge.end(), std::back_inserter(tooLarge));
+        }
+    };
+
+    // Runs `loadPart(names, from, to, out, skipped)` over parts of `names` on
+    // every core (a large book is bound by reading and parsing), keeping the
+    // order of `names`.
+    template <class T, class LoadPart>
+    Status inParts(const std::vector<std::string>& names, std::vector<T>& out, Skipped& skipped,
+                   LoadPart loadPart) const {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t parts =
             std::min<std::size_t>(std::min<std::size_t>(cores, kMaxReaders),
                                   std::max<std::size_t>(1, names.size() / kFilesPerReader));
-        std::vector<std::vector<Contact>> results(parts);
-        std::vector<std::vector<std::string>> empties(parts);
+        std::vector<std::vector<T>> results(parts);
+        std::vector<Skipped> skips(parts);
         std::vector<Status> statuses(parts);
         const auto work = [&](std::size_t part) {
             const std::size_t from = names.size() * part / parts;
             const std::size_t to = names.size() * (part + 1) / parts;
-            statuses[part] = loadRange(names, from, to, overlay, results[part], empties[part]);
+            statuses[part] = loadPart(names, from, to, results[part], skips[part]);
         };
-        std::vector<std::thread> helpers;
-        for (std::size_t part = 1; part < parts; ++part) {
-            helpers.emplace_back(work, part);
-        }
-        work(0);
-        for (auto& t : helpers) {
-            t.join();
-        }
+        onThreads(parts, work);
         for (std::size_t part = 0; part < parts; ++part) {
             if (!statuses[part].ok()) {
                 return statuses[part];
@@ -640,47 +669,92 @@ private:
         for (auto& r : results) {
             std::move(r.begin(), r.end(), std::back_inserter(out));
         }
-        for (auto& e : empties) {
-            if (empty) {
-                std::move(e.begin(), e.end(), std::back_inserter(*empty));
-            }
+        for (auto& s : skips) {
+            skipped.add(std::move(s));
         }
         return Status::okStatus();
     }
 
-    // "2 files in ~/c hold no contact and were left out: a.vcf, b.vcf."
-    std::string noCardNotice(const std::vector<std::string>& files) const {
+    // Reads and parses the files, keeping the order of `names`; the files
+    // left out are added to `skipped` when it is given.
+    Status load(const std::vector<std::string>& names,
+                const std::map<std::string, std::string>& overlay, std::vector<Contact>& out,
+                Skipped* skipped = nullptr) const {
+        Skipped ignored;
+        return inParts<Contact>(names, out, skipped ? *skipped : ignored,
+                                [&](auto&&... args) { return loadRange(overlay, args...); });
+    }
+
+    void note(const Skipped& skipped) {
+        const std::string notices[] = {
+            fileNotice(skipped.empty, "holds no contact", "hold no contact"),
+            fileNotice(skipped.tooLarge, "is larger than " + sizeLimitText(options_.maxFileBytes),
+                       "are larger than " + sizeLimitText(options_.maxFileBytes)),
+        };
+        for (const auto& notice : notices) {
+            if (!notice.empty() &&
+                std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
+                notices_.push_back(notice);
+            }
+        }
+    }
+
+    // "2 files in ~/c hold no contact and were left out: a.vcf, b.vcf."; empty
+    // for no files.
+    std::string fileNotice(const std::vector<std::string>& files, const std::string& one,
+                           const std::string& many) const {
         constexpr std::size_t kNamed = 3; // more names would not fit one line
+        if (files.empty()) {
+            return {};
+        }
         std::string text = files.size() == 1
-                               ? "1 file in " + folder_ + " holds"
-                               : std::to_string(files.size()) + " files in " + folder_ + " hold";
-        text += " no contact and ";
-        text += files.size() == 1 ? "was" : "were";
-        text += " left out: ";
+                               ? "1 file in " + folder_ + " " + one + " and was left out: "
+                               : std::to_string(files.size()) + " files in " + folder_ + " " +
+                                     many + " and were left out: ";
         for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) {
             text += (i ? ", " : "") + files[i];
         }
         return text + (files.size() > kNamed ? ", …" : ".");
     }
 
-    Status loadRange(const std::vector<std::string>& names, std::size_t from, std::size_t to,
-                     const std::map<std::string, std::string>& overlay, std::vector<Contact>& out,
-                     std::vector<std::string>& empty) const {
-        const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) {
-            return Status::ioError("Cannot read the address book folder " + folder_);
+    // The folder, open for reading the files of one part.
+    struct Folder {
+        int fd = -1;
+        ~Folder() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
         }
-        const std::unique_ptr<const int, void (*)(const int*)> closer(
-            &folder, [](const int* fd) { ::close(*fd); });
+    };
+
+    Status openFolder(Folder& folder) const {
+        folder.fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return folder.fd < 0 ? Status::ioError("Cannot read the address book folder " + folder_)
+                             : Status::okStatus();
+    }
+
+    Status loadRange(const std::map<std::string, std::string>& overlay,
+                     const std::vector<std::string>& names, std::size_t from, std::size_t to,
+                     std::vector<Contact>& out, Skipped& skipped) const {
+        Folder folder;
+        auto status = openFolder(folder);
+        if (!status.ok()) {
+            return status;
+        }
         std::string bytes;
         for (std::size_t i = from; i < to; ++i) {
             const auto& name = names[i];
             const auto over = overlay.find(name);
             const std::string& leaf = over == overlay.end() ? name : over->second;
-            if (!SafeFile::isRegularFileAt(folder, leaf)) {
+            if (!SafeFile::isRegularFileAt(folder.fd, leaf)) {
                 continue; // symbolic links could lead out of the folder
             }
-            auto status = SafeFile::readAt(folder, folder_, leaf, bytes);
+            SafeFile::Limit limit{options_.maxFileBytes};
+            status = SafeFile::readAt(folder.fd, folder_, leaf, bytes, limit);
+            if (limit.tooLarge) {
+                skipped.tooLarge.push_back(name);
+                continue;
+            }
             if (status.code() == Status::Code::notFound || status.code() == Status::Code::invalid) {
                 continue; // gone or replaced by something else meanwhile
             }
@@ -691,8 +765,128 @@ private:
             if (!doc.cards.empty()) {
                 out.push_back({name, std::move(doc.cards.front())});
             } else {
-                empty.push_back(name);
+                skipped.empty.push_back(name);
             }
+        }
+        return Status::okStatus();
+    }
+
+    // What reading one file gave.
+    enum class Read { ok, gone, tooLarge };
+
+    // Reads the file `leaf` of the folder into `buffer` (kept between files,
+    // so most files cost one open, one read and one close), as
+    // SafeFile::readAt does. `bytes` is what was read.
+    Status readFile(int folder, const std::string& leaf, std::vector<char>& buffer,
+                    std::string_view& bytes, Read& result) const {
+        constexpr std::size_t kFirstBuffer = 64 * 1024;
+        result = Read::ok;
+        // Not blocking: something put in place of a file since the listing
+        // (a pipe) cannot hold up the read.
+        const int fd =
+            ::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                result = Read::gone;
+                return Status::okStatus();
+            }
+            return Status::ioError("Cannot open " + SafeFile::join(folder_, leaf) + ": " +
+                                   std::strerror(errno));
+        }
+        const std::unique_ptr<const int, void (*)(const int*)> closer(
+            &fd, [](const int* f) { ::close(*f); });
+        if (buffer.size() < kFirstBuffer) {
+            buffer.resize(kFirstBuffer);
+        }
+        std::size_t used = 0;
+        bool checked = false;
+        for (;;) {
+            if (used == buffer.size()) {
+                // A large file: is it a file, and one we read?
+                struct stat st {};
+                if (!checked && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+                    result = Read::gone;
+                    return Status::okStatus();
+                }
+                if ((!checked && st.st_size > options_.maxFileBytes) ||
+                    static_cast<long long>(used) > options_.maxFileBytes) {
+                    result = Read::tooLarge;
+                    return Status::okStatus();
+                }
+                buffer.resize(std::max(buffer.size() * 2,
+                                       checked ? 0 : static_cast<std::size_t>(st.st_size) + 1));
+                checked = true;
+            }
+            const auto n = ::read(fd, buffer.data() + used, buffer.size() - used);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (errno == EISDIR || errno == EAGAIN) {
+                    result = Read::gone; // not a file any more
+                    return Status::okStatus();
+                }
+                return Status::ioError("Cannot read " + SafeFile::join(folder_, leaf) + ": " +
+                                       std::strerror(errno));
+            }
+            if (n == 0) {
+                break;
+            }
+            used += static_cast<std::size_t>(n);
+        }
+        if (static_cast<long long>(used) > options_.maxFileBytes) {
+            result = Read::tooLarge;
+        }
+        bytes = std::string_view(buffer.data(), used);
+        return Status::okStatus();
+    }
+
+    // loadRange for a search: records straight from the text.
+    Status loadRecords(const std::map<std::string, std::string>& overlay,
+                       const std::vector<std::string>& regular,
+                       const std::vector<std::string>& names, std::size_t from, std::size_t to,
+                       std::vector<ContactRecord>& out, Skipped& skipped) const {
+        Folder folder;
+        auto status = openFolder(folder);
+        if (!status.ok()) {
+            return status;
+        }
+        std::vector<char> buffer;
+        VCardRecords::Reader reader;
+        std::vector<VCardRecords::Card> cards;
+        out.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const auto& name = names[i];
+            const auto over = overlay.find(name);
+            const std::string& leaf = over == overlay.end() ? name : over->second;
+            // Symbolic links could lead out of the folder; the listing told
+            // most files apart already.
+            if ((over != overlay.end() ||
+                 !std::binary_search(regular.begin(), regular.end(), name)) &&
+                !SafeFile::isRegularFileAt(folder.fd, leaf)) {
+                continue;
+            }
+            std::string_view bytes;
+            Read result;
+            status = readFile(folder.fd, leaf, buffer, bytes, result);
+            if (!status.ok()) {
+                return status;
+            }
+            if (result == Read::gone) {
+                continue; // gone or replaced by something else meanwhile
+            }
+            if (result == Read::tooLarge) {
+                skipped.tooLarge.push_back(name);
+                continue;
+            }
+            cards.clear();
+            reader.read(bytes, cards, 1);
+            if (cards.empty()) {
+                skipped.empty.push_back(name);
+                continue;
+            }
+            out.push_back(std::move(cards.front().record));
+            out.back().id = name;
         }
         return Status::okStatus();
     }
