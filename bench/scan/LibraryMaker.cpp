@@ -1,5 +1,6 @@
 #include "LibraryMaker.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
@@ -78,9 +79,46 @@ int makeLibrary(const fs::path& corpus, const fs::path& videosCorpus, const fs::
             return Kind::photo;
         }
     };
+    // Small pictures: every source is decoded and scaled once, not once per
+    // photo, which would cost more than everything else.
+    const bool small = static_cast<long>(plan.width) * plan.height <= 1'000'000;
+    std::vector<QImage> scaled(small ? sources.size() : 0);
+    const auto cover = [&](const QImage& src) {
+        return src
+            .scaled(plan.width, plan.height, Qt::KeepAspectRatioByExpanding,
+                    Qt::SmoothTransformation)
+            .copy(0, 0, plan.width, plan.height)
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto read = [&](std::size_t at) {
+        QImageReader reader(QString::fromStdString(sources[at].string()));
+        reader.setAutoTransform(true);
+        return reader.read();
+    };
     std::atomic<int> next{0};
     std::atomic<int> written{0};
     std::mutex printLock;
+    if (small) {
+        std::vector<std::thread> readers;
+        const auto readAll = [&] {
+            for (std::size_t at = static_cast<std::size_t>(next++); at < sources.size();
+                 at = static_cast<std::size_t>(next++)) {
+                if (const QImage src = read(at); !src.isNull()) {
+                    scaled[at] = cover(src);
+                }
+            }
+        };
+        for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+            readers.emplace_back(readAll);
+        }
+        readAll();
+        for (auto& t : readers) {
+            t.join();
+        }
+        next = 0;
+    }
+    // The painted mark and the screenshot scale with the picture.
+    const double scale = plan.width / 4000.0;
     const auto work = [&] {
         for (int i = next++; i < plan.photos; i = next++) {
             const Kind kind = kindOf(i);
@@ -89,30 +127,28 @@ int makeLibrary(const fs::path& corpus, const fs::path& videosCorpus, const fs::
             if (kind == Kind::copy) {
                 continue; // copied once every picture is written
             }
-            QImageReader reader(QString::fromStdString(
-                sources[static_cast<std::size_t>((kind == Kind::burst ? i / 20 : i) %
-                                                 sources.size())]
-                    .string()));
-            reader.setAutoTransform(true);
-            QImage src = reader.read();
+            const auto at =
+                static_cast<std::size_t>((kind == Kind::burst ? i / 20 : i)) % sources.size();
+            QImage src = small ? scaled[at] : read(at);
             if (src.isNull()) {
                 continue;
             }
             if (kind == Kind::screenshot) {
-                QImage shot = src.scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                QImage shot = src.scaled(static_cast<int>(1920 * std::max(scale, 0.25)),
+                                         static_cast<int>(1080 * std::max(scale, 0.25)),
+                                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
                 std::snprintf(name, sizeof name, "Screenshots/Screenshot_%05d.png", i);
                 shot.save(QString::fromStdString((out / name).string()), "PNG");
                 written++;
                 continue;
             }
-            QImage big = src.scaled(plan.width, plan.height, Qt::KeepAspectRatioByExpanding,
-                                    Qt::SmoothTransformation)
-                             .copy(0, 0, plan.width, plan.height)
-                             .convertToFormat(QImage::Format_RGB32);
+            QImage big = small ? src : cover(src);
             QPainter p(&big);
             // A burst shot moves a little from one frame to the next.
-            const int shift = kind == Kind::burst ? (i % 20 - 10) * 20 : (i * 37) % 200;
-            p.fillRect(shift, shift, 300, 200, QColor::fromHsv((i * 53) % 360, 200, 220));
+            const int shift = static_cast<int>(
+                (kind == Kind::burst ? (i % 20 - 10) * 20 : (i * 37) % 200) * scale);
+            p.fillRect(shift, shift, static_cast<int>(300 * scale), static_cast<int>(200 * scale),
+                       QColor::fromHsv((i * 53) % 360, 200, 220));
             p.end();
             if (kind == Kind::burst) {
                 std::snprintf(name, sizeof name, "Camera/IMG_%05d_BURST%05d%s.jpg", i, i / 20,

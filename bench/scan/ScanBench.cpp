@@ -1,6 +1,7 @@
 // scan_bench: figures for the photo scan. Prints, never fails.
-//   scan_bench generate OUT [--photos N] [--videos N] [--corpus DIR]
-//       writes a library of 12 MP JPEGs, copies, bursts, screenshots and videos
+//   scan_bench generate OUT [--photos N] [--videos N] [--corpus DIR] [--size WxH]
+//       writes a library of JPEGs (12 MP unless --size says otherwise), copies,
+//       bursts, screenshots and videos
 //   scan_bench folder DIR
 //       a full scan with an empty cache, then a rescan of the unchanged
 //       library by a fresh library object: seconds, photos per second,
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
                 plan.videos = std::stoi(args[i + 1]);
             } else if (args[i] == "--corpus") {
                 corpus = args[i + 1];
+            } else if (args[i] == "--size") {
+                std::sscanf(args[i + 1].c_str(), "%dx%d", &plan.width, &plan.height);
             }
         }
         const auto t = Clock::now();
@@ -249,7 +252,8 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "synthetic") {
         return synthetic(args.size() > 1 ? std::stoi(args[1]) : 100000);
     }
-    std::cerr << "usage: scan_bench generate OUT [--photos N] [--videos N] [--corpus DIR]\n"
+    std::cerr << "usage: scan_bench generate OUT [--photos N] [--videos N] [--corpus DIR] "
+                 "[--size WxH]\n"
                  "       scan_bench folder DIR\n"
                  "       scan_bench synthetic [N]\n";
     return 2;
