@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libsimdjson-dev libssl-dev libxxhash-dev libutf8proc-dev libsqlite3-dev libtbb-dev
   libphonenumber-dev
   # pictures, metadata and video
-  libturbojpeg0-dev libjpeg-dev libheif-dev libraw-dev libexiv2-dev
+  libturbojpeg0-dev libjpeg-dev libpng-dev libwebp-dev libheif-dev libraw-dev libexiv2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # Qt and the QML runtime modules (none are pulled in by the -dev packages)
   qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev qt6-image-formats-plugins

@@ -15,10 +15,13 @@ HERE=$ROOT/bench/similar
 [ -x "$CLI" ] || { echo "no $CLI: build the quillaby-cli target first" >&2; exit 2; }
 "$HERE/make_lookalikes.sh" "$WORK/files" || exit 2
 export XDG_CONFIG_HOME=$WORK/config # no user settings
+# dupeGuru (Debian's package, run with Debian's /usr/bin/python3) reads
+# pictures with Qt 5: without Qt 5's WebP plugin it skips every WebP file.
 dupeguru=0
-if [ -d /usr/share/dupeguru ] ||
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq dupeguru python3-pyqt5 >/dev/null 2>&1; then
+if [ -d /usr/share/dupeguru ]; then
     dupeguru=1
+    ls /usr/lib/*/qt5/plugins/imageformats/libqwebp.so >/dev/null 2>&1 ||
+        echo "note: no Qt 5 WebP plugin (apt-get install qt5-image-formats-plugins): dupeGuru skips the WebP files"
 fi
 
 ms() { # ms OUT CMD...: wall milliseconds of one run, its stdout into OUT
@@ -44,7 +47,7 @@ if [ $dupeguru = 1 ]; then
     echo "  $(python3 "$HERE/score.py" "$WORK/truth.tsv" "$WORK/dupeguru.txt" --dupeguru)"
     echo "quillaby / dupeGuru = $(echo "scale=2; $(median "${ours[@]}") / $(median "${peer[@]}")" | bc)   (goal <= 0.3)"
 else
-    echo "dupeGuru not installable here"
+    echo "dupeGuru is not installed: apt-get install dupeguru"
 fi
 if [ -x "$BUILD/bench/similar/lookalike_pairs_bench" ]; then
     "$BUILD/bench/similar/lookalike_pairs_bench" "$WORK/truth.tsv" "$WORK/files"

@@ -1,6 +1,7 @@
 #include "core/ImageMath.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -65,31 +66,81 @@ std::vector<Tap> taps(int from, int to) {
     return out;
 }
 
-// One row of the picture as the chosen channel, alpha composited over white
-// (which is neutral: its colour differences are 0, i.e. 128).
-void channelRow(const Picture& p, Channel channel, double gain, int y, double* out) {
-    const std::size_t w = static_cast<std::size_t>(p.width);
-    if (p.format == Picture::Format::Grey8) {
-        const std::uint8_t* px = p.pixels.data() + static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            out[x] = channel == Channel::luma ? px[x] : 128.0;
-        }
-        return;
+// The taps of one pass with every output's weights padded with zeros to a
+// common span, so that neighbouring outputs can be summed side by side.
+// Adding a zero term leaves a sum as it was.
+struct PaddedTaps {
+    std::size_t span = 0;
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> count; // weights before the padding
+    std::vector<double> weights;    // span per output
+};
+
+PaddedTaps padded(const std::vector<Tap>& taps) {
+    PaddedTaps out;
+    for (const Tap& t : taps) {
+        out.span = std::max(out.span, t.weights.size());
     }
-    // Rec. 601 colour differences, centred on 128.
-    double r = kRed, g = kGreen, b = kBlue, white = 255.0, offset = 0.0;
-    if (channel == Channel::blueDifference) {
-        r = -0.168736 * gain, g = -0.331264 * gain, b = 0.5 * gain, white = 128.0, offset = 128.0;
-    } else if (channel == Channel::redDifference) {
-        r = 0.5 * gain, g = -0.418688 * gain, b = -0.081312 * gain, white = 128.0, offset = 128.0;
+    out.weights.assign(taps.size() * out.span, 0.0);
+    for (std::size_t o = 0; o < taps.size(); ++o) {
+        out.first.push_back(static_cast<std::size_t>(taps[o].first));
+        out.count.push_back(taps[o].weights.size());
+        std::copy(taps[o].weights.begin(), taps[o].weights.end(),
+                  out.weights.begin() + static_cast<std::ptrdiff_t>(o * out.span));
     }
-    const std::uint8_t* px = p.pixels.data() + static_cast<std::size_t>(y) * w * 4;
-    for (std::size_t x = 0; x < w; ++x, px += 4) {
-        const double v = r * px[0] + g * px[1] + b * px[2] + offset;
-        const double a = px[3] / 255.0;
-        out[x] = v * a + white * (1 - a);
-    }
+    return out;
 }
+
+// Reads rows of a picture as one channel, alpha composited over white (which
+// is neutral: its colour differences are 0, i.e. 128).
+class ChannelReader {
+public:
+    ChannelReader(const Picture& p, Channel channel, double gain) : p_(p), channel_(channel) {
+        // Rec. 601 colour differences, centred on 128.
+        double r = kRed, g = kGreen, b = kBlue;
+        if (channel == Channel::blueDifference) {
+            r = -0.168736 * gain, g = -0.331264 * gain, b = 0.5 * gain, white_ = 128.0,
+            offset_ = 128.0;
+        } else if (channel == Channel::redDifference) {
+            r = 0.5 * gain, g = -0.418688 * gain, b = -0.081312 * gain, white_ = 128.0,
+            offset_ = 128.0;
+        }
+        // The products by table: the same values as multiplying each pixel.
+        for (std::size_t i = 0; i < 256; ++i) {
+            rs_[i] = r * static_cast<double>(i);
+            gs_[i] = g * static_cast<double>(i);
+            bs_[i] = b * static_cast<double>(i);
+        }
+    }
+
+    void row(int y, double* out) const {
+        const std::size_t w = static_cast<std::size_t>(p_.width);
+        if (p_.format == Picture::Format::Grey8) {
+            const std::uint8_t* px = p_.pixels.data() + static_cast<std::size_t>(y) * w;
+            for (std::size_t x = 0; x < w; ++x) {
+                out[x] = channel_ == Channel::luma ? px[x] : 128.0;
+            }
+            return;
+        }
+        const std::uint8_t* px = p_.pixels.data() + static_cast<std::size_t>(y) * w * 4;
+        for (std::size_t x = 0; x < w; ++x, px += 4) {
+            const double v = rs_[px[0]] + gs_[px[1]] + bs_[px[2]] + offset_;
+            if (px[3] == 255) {
+                out[x] = v; // what compositing gives for an opaque pixel, exactly
+                continue;
+            }
+            const double a = px[3] / 255.0;
+            out[x] = v * a + white_ * (1 - a);
+        }
+    }
+
+private:
+    const Picture& p_;
+    Channel channel_;
+    double white_ = 255.0;
+    double offset_ = 0.0;
+    std::array<double, 256> rs_{}, gs_{}, bs_{};
+};
 
 } // namespace
 
@@ -101,40 +152,69 @@ std::optional<Grey> drawn(const Picture& p, int w, int h, Channel channel, doubl
     if (w < 1 || h < 1 || w > kMaxSurfaceSide || h > kMaxSurfaceSide || !p.isValid()) {
         return std::nullopt;
     }
-    const std::vector<Tap> across = taps(p.width, w);
+    const PaddedTaps across = padded(taps(p.width, w));
     const std::vector<Tap> down = taps(p.height, h);
+    const std::size_t W = static_cast<std::size_t>(w);
+    const std::size_t span = across.span;
 
-    // Horizontal pass into a w x H buffer, then the vertical pass.
+    // Horizontal pass into a w x H buffer, then the vertical pass. Each sum
+    // is taken in the order of its taps, so the result does not depend on
+    // how outputs are grouped.
     const std::size_t srcW = static_cast<std::size_t>(p.width);
-    std::vector<double> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(p.height));
-    std::vector<double> line(srcW);
+    std::vector<double> rows(W * static_cast<std::size_t>(p.height));
+    std::vector<double> line(srcW + span, 0.0); // zeros under the padding
+    const ChannelReader reader(p, channel, gain);
     for (int y = 0; y < p.height; ++y) {
-        channelRow(p, channel, gain, y, line.data());
-        const double* src = line.data();
-        double* dst = rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        for (int x = 0; x < w; ++x) {
-            const Tap& t = across[static_cast<std::size_t>(x)];
+        reader.row(y, line.data());
+        double* dst = rows.data() + static_cast<std::size_t>(y) * W;
+        std::size_t x = 0;
+        // Four outputs at a time: four independent sums keep the adder busy.
+        for (; x + 4 <= W; x += 4) {
+            const double* s0 = line.data() + across.first[x];
+            const double* s1 = line.data() + across.first[x + 1];
+            const double* s2 = line.data() + across.first[x + 2];
+            const double* s3 = line.data() + across.first[x + 3];
+            const double* w0 = across.weights.data() + x * span;
+            const double* w1 = w0 + span;
+            const double* w2 = w1 + span;
+            const double* w3 = w2 + span;
+            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            for (std::size_t k = 0; k < span; ++k) {
+                a0 += s0[k] * w0[k];
+                a1 += s1[k] * w1[k];
+                a2 += s2[k] * w2[k];
+                a3 += s3[k] * w3[k];
+            }
+            dst[x] = a0;
+            dst[x + 1] = a1;
+            dst[x + 2] = a2;
+            dst[x + 3] = a3;
+        }
+        for (; x < W; ++x) {
+            const double* s = line.data() + across.first[x];
+            const double* wt = across.weights.data() + x * span;
             double sum = 0;
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                sum += src[static_cast<std::size_t>(t.first) + k] * t.weights[k];
+            for (std::size_t k = 0; k < across.count[x]; ++k) {
+                sum += s[k] * wt[k];
             }
             dst[x] = sum;
         }
     }
-    Grey out{w, h,
-             std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
+    Grey out{w, h, std::vector<std::uint8_t>(W * static_cast<std::size_t>(h))};
+    std::vector<double> sums(W);
     for (int y = 0; y < h; ++y) {
         const Tap& t = down[static_cast<std::size_t>(y)];
-        for (int x = 0; x < w; ++x) {
-            double sum = 0;
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const std::size_t row = static_cast<std::size_t>(t.first) + k;
-                sum += rows[row * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] *
-                       t.weights[k];
+        std::fill(sums.begin(), sums.end(), 0.0);
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const double* row = rows.data() + (static_cast<std::size_t>(t.first) + k) * W;
+            const double wt = t.weights[k];
+            for (std::size_t x = 0; x < W; ++x) {
+                sums[x] += row[x] * wt;
             }
-            out.bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                      static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+        }
+        std::uint8_t* dst = out.bytes.data() + static_cast<std::size_t>(y) * W;
+        for (std::size_t x = 0; x < W; ++x) {
+            dst[x] = roundedByte(sums[x]);
         }
     }
     return out;

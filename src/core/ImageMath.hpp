@@ -45,6 +45,19 @@ double laplacianVariance(int w, int h, std::span<const std::uint8_t> grey);
 // Population standard deviation of the grey values; 0 for an empty span.
 double contrast(std::span<const std::uint8_t> grey);
 
+// std::lround(v) clamped to 0...255, without the library call: the whole part
+// and one more when the rest is at least a half.
+template <typename Real> std::uint8_t roundedByte(Real v) {
+    if (!(v > 0)) {
+        return 0;
+    }
+    if (v >= 255) {
+        return 255;
+    }
+    const int whole = static_cast<int>(v);
+    return static_cast<std::uint8_t>(whole + (v - static_cast<Real>(whole) >= Real(0.5) ? 1 : 0));
+}
+
 // The 16 x 16 grey drawing of the picture, 256 bytes row by row.
 std::optional<std::vector<std::uint8_t>> signature(const Picture& p);
 

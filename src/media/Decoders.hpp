@@ -37,6 +37,11 @@ std::optional<Picture> decodeHeif(std::span<const std::uint8_t> bytes, int maxSi
                                   bool allowPreview);
 std::optional<Picture> decodeRaw(std::span<const std::uint8_t> bytes, int maxSide,
                                  bool allowPreview);
+// Still WebP only; none for an animated file, which Qt's plugin reads.
+std::optional<Picture> decodeWebp(std::span<const std::uint8_t> bytes, int orientation,
+                                  int maxSide);
+// Non-interlaced PNG whose every chunk is whole; none otherwise.
+std::optional<Picture> decodePng(std::span<const std::uint8_t> bytes, int orientation, int maxSide);
 std::optional<Picture> decodeWithQt(std::span<const std::uint8_t> bytes, ImageFormat format,
                                     int orientation, int maxSide);
 

@@ -121,7 +121,9 @@ std::optional<Picture> decodeImage(const std::filesystem::path& path, int maxSid
         return std::nullopt; // more than a scan may hold at once
     }
     const auto bytes = file->read(kMaxFileBytes);
-    ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_DONTNEED); // each photo is read once
+    if (options.dropFromPageCache) {
+        ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_DONTNEED);
+    }
     switch (format) {
     case ImageFormat::jpeg:
         return detail::decodeJpeg(bytes, maxSide);
@@ -135,7 +137,23 @@ std::optional<Picture> decodeImage(const std::filesystem::path& path, int maxSid
     case ImageFormat::bmp:
     case ImageFormat::tiff: {
         const auto whole = parseImageHeader(bytes, path);
-        if (!whole || !looksComplete(bytes, format)) {
+        if (!whole) {
+            return std::nullopt;
+        }
+        // Our own readers first: they scale while decoding. What they leave
+        // (interlaced PNG, animated WebP, damaged files) goes to Qt's plugins,
+        // which paint a damaged file half instead of failing: those are
+        // checked first.
+        if (format == ImageFormat::png) {
+            if (auto p = detail::decodePng(bytes, whole->orientation, maxSide)) {
+                return p;
+            }
+        } else if (format == ImageFormat::webp) {
+            if (auto p = detail::decodeWebp(bytes, whole->orientation, maxSide)) {
+                return p;
+            }
+        }
+        if (!looksComplete(bytes, format)) {
             return std::nullopt;
         }
         return detail::decodeWithQt(bytes, format, whole->orientation, maxSide);

@@ -6,7 +6,8 @@
 namespace quillaby::ImageFile {
 
 std::optional<Picture> thumbnail(const std::filesystem::path& p, int max) {
-    return decodeImage(p, max, DecodeOptions{.allowEmbeddedPreview = false});
+    return decodeImage(p, max,
+                       DecodeOptions{.allowEmbeddedPreview = false, .dropFromPageCache = false});
 }
 
 } // namespace quillaby::ImageFile

@@ -1,5 +1,6 @@
 #include "core/ImageMath.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -82,6 +83,38 @@ TEST(ImageMath, ShrinkingAveragesAreasAndEnlargingInterpolates) {
     // Stretching ignores the aspect ratio.
     const auto stretched = ImageMath::grey(greyPicture(40, 10, 77), 16, 16);
     EXPECT_EQ(stretched->bytes, std::vector<std::uint8_t>(256, 77));
+}
+
+TEST(ImageMath, RoundedByteIsLroundClampedToAByte) {
+    // Halves, the values either side of them, and what lies outside a byte.
+    const double cases[] = {-300,
+                            -0.5,
+                            -0.2,
+                            -0.0,
+                            0.0,
+                            0.2,
+                            std::nextafter(0.5, 0.0),
+                            0.5,
+                            1.5,
+                            2.5,
+                            127.49999,
+                            127.5,
+                            std::nextafter(254.5, 0.0),
+                            254.5,
+                            254.9,
+                            255.0,
+                            255.4,
+                            255.5,
+                            1e9};
+    for (const double v : cases) {
+        const auto want = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        EXPECT_EQ(ImageMath::roundedByte(v), want) << v;
+        const auto f = static_cast<float>(v);
+        const auto wantF = static_cast<std::uint8_t>(std::clamp(std::lround(f), 0L, 255L));
+        EXPECT_EQ(ImageMath::roundedByte(f), wantF) << f;
+    }
+    const float below = std::nextafter(0.5F, 0.0F);
+    EXPECT_EQ(ImageMath::roundedByte(below), 0) << "just under a half";
 }
 
 TEST(ImageMath, SharpnessIsTheVarianceOfTheLaplacian) {

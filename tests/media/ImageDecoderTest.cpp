@@ -1,11 +1,19 @@
 #include "media/ImageDecoder.hpp"
 
 #include "Fixtures.hpp"
+#include "media/Decoders.hpp"
+#include "support/PhotoEdits.hpp"
 
 #include <array>
 #include <cmath>
+#include <csetjmp>
 #include <future>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
 #include <string>
 #include <vector>
 
@@ -71,6 +79,148 @@ TEST(ImageDecoder, DecodesEachFormatFittedInsideTheAskedSquare) {
         expectQuadrants(decodeImage(file, 60), 60, 30, 1, c.name + " shrunk");
         // Asked for more than there is: the picture keeps its size.
         expectQuadrants(decodeImage(file, 1000), 240, 120, 1, c.name + " not enlarged");
+    }
+}
+
+// Encodes an image with Qt's writer as it stands (its format decides the
+// file's layout: grey, palette, 16 bits, alpha).
+Bytes written(const QImage& image, const char* format, int quality = 90) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        throw std::runtime_error("could not encode the fixture");
+    }
+    return Bytes(data.begin(), data.end());
+}
+
+// An interlaced (Adam7) RGBA PNG, which Qt cannot write.
+Bytes interlacedPng(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < rgba.height(); ++y) {
+        rows.push_back(const_cast<png_bytep>(rgba.constScanLine(y)));
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("could not encode the interlaced fixture");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgba.width()),
+                 static_cast<png_uint_32>(rgba.height()), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A pixel's colour composited over white, as the measurements see it.
+test::Rgb overWhite(const std::uint8_t* rgba) {
+    const auto mix = [&](int c) { return (rgba[c] * rgba[3] + 255 * (255 - rgba[3]) + 127) / 255; };
+    return {mix(0), mix(1), mix(2)};
+}
+
+// PNG and WebP are read by their own libraries, row by row and scaled while
+// decoding, with Qt's plugins only for what those leave. Whatever the layout
+// of the file, the picture must be the one Qt reads: same size, same colours
+// over white (straight, not premultiplied; palettes, grey, 16 bits and
+// transparency expanded), and shrunk to the same colours.
+TEST(ImageDecoder, PngAndWebpOfEveryLayoutGiveThePictureQtReads) {
+    const TempDir dir;
+    // Opaque quadrants, with a band across the middle: on the left fully
+    // transparent over a hidden black, which must not darken anything once
+    // composited; on the right a translucent red.
+    QImage alpha = testing::toQImage(quadrants(120, 80)).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 30; y < 50; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            alpha.setPixel(x, y, x < 60 ? qRgba(0, 0, 0, 0) : qRgba(255, 0, 0, 100));
+        }
+    }
+    const QImage opaque = testing::toQImage(quadrants(120, 80));
+    QImage palette = opaque.convertToFormat(QImage::Format_Indexed8);
+    QImage paletteAlpha = alpha.convertToFormat(QImage::Format_Indexed8);
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        bool ours; // read by libpng or libwebp, not left to Qt
+    };
+    const std::vector<Case> cases{
+        {"rgb.png", written(opaque.convertToFormat(QImage::Format_RGB32), "png"), true},
+        {"rgba.png", written(alpha, "png"), true},
+        {"grey.png", written(opaque.convertToFormat(QImage::Format_Grayscale8), "png"), true},
+        {"grey16.png", written(opaque.convertToFormat(QImage::Format_Grayscale16), "png"), true},
+        {"mono.png", written(opaque.convertToFormat(QImage::Format_Mono), "png"), true},
+        {"palette.png", written(palette, "png"), true},
+        {"palette-alpha.png", written(paletteAlpha, "png"), true},
+        {"rgba64.png", written(alpha.convertToFormat(QImage::Format_RGBA64), "png"), true},
+        {"interlaced.png", interlacedPng(alpha), false},
+        {"lossy.webp", written(opaque, "webp", 80), true},
+        {"lossless-alpha.webp", written(alpha, "webp", 100), true},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir.write(c.name, c.bytes);
+        QImage qt(QString::fromStdString(file.string()));
+        ASSERT_FALSE(qt.isNull()) << c.name;
+        qt = qt.convertToFormat(QImage::Format_RGBA8888);
+        const bool png = c.name.ends_with(".png");
+        const auto own =
+            png ? detail::decodePng(c.bytes, 1, 1000) : detail::decodeWebp(c.bytes, 1, 1000);
+        EXPECT_EQ(own.has_value(), c.ours) << c.name;
+        const auto full = c.ours ? own : decodeImage(file, 1000);
+        ASSERT_TRUE(full) << c.name;
+        ASSERT_EQ(full->width, qt.width()) << c.name;
+        ASSERT_EQ(full->height, qt.height()) << c.name;
+        const Picture ours = test::rgba(*full);
+        int worst = 0;
+        for (int y = 0; y < qt.height(); ++y) {
+            for (int x = 0; x < qt.width(); ++x) {
+                const test::Rgb a = overWhite(qt.constScanLine(y) + x * 4);
+                const test::Rgb b =
+                    overWhite(ours.pixels.data() + (static_cast<std::size_t>(y) * 120 + x) * 4);
+                worst = std::max(
+                    {worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        }
+        EXPECT_LE(worst, 2) << c.name << ": largest difference from Qt's picture";
+
+        // Shrunk to a third: the transparent half of the band stays white,
+        // the quadrants keep their colours.
+        const auto small = decodeImage(file, 40);
+        ASSERT_TRUE(small) << c.name;
+        ASSERT_EQ(small->width, 40) << c.name;
+        ASSERT_EQ(small->height, 27) << c.name;
+        const Picture s = test::rgba(*small);
+        const auto at = [&](int x, int y) {
+            return overWhite(s.pixels.data() + (static_cast<std::size_t>(y) * 40 + x) * 4);
+        };
+        const bool banded = c.name.find("alpha") != std::string::npos ||
+                            c.name == "interlaced.png" || c.name == "rgba64.png";
+        if (banded) {
+            const test::Rgb hidden = at(8, 13);
+            EXPECT_GE(std::min({hidden.r, hidden.g, hidden.b}), 250) << c.name << " hidden black";
+            // What the file holds there (a palette may have lost the red).
+            const test::Rgb want = overWhite(qt.constScanLine(40) + 90 * 4);
+            const test::Rgb red = at(30, 13);
+            EXPECT_NEAR(red.r, want.r, 6) << c.name << " translucent red";
+            EXPECT_NEAR(red.g, want.g, 6) << c.name << " translucent red";
+            EXPECT_NEAR(red.b, want.b, 6) << c.name << " translucent red";
+        }
+        EXPECT_TRUE(near(at(5, 4), R) || c.name.find("grey") != std::string::npos ||
+                    c.name == "mono.png")
+            << c.name << " top left";
+        EXPECT_TRUE(near(at(34, 23), W)) << c.name << " bottom right";
     }
 }
 
