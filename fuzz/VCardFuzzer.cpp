@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the vCard reader and everything built on it: the
 // codec must never crash, must write an unchanged document back byte for
-// byte, and every decoded text must be valid UTF-8.
+// byte, and every decoded text must be valid UTF-8; the records a search
+// reads straight from the text must be those of the parsed cards.
 #include "contacts/ContactsService.hpp"
 #include "contacts/VCardCodec.hpp"
 #include "contacts/VCardMapping.hpp"
+#include "contacts/VCardRecords.hpp"
 #include "contacts/VCardText.hpp"
 
 #include <cstdint>
@@ -26,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     auto doc = VCardCodec::parse(bytes);
     check(VCardCodec::write(doc) == bytes);
+    const auto records = VCardRecords::read(bytes);
+    check(records.size() == doc.cards.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& r = records[i];
+        check(r.record == ContactsService::record({"", doc.cards[i]}));
+        check(bytes.substr(r.begin, r.end - r.begin) == VCardCodec::write(doc.cards[i]));
+    }
     for (std::size_t i = 0; i < doc.cards.size(); ++i) {
         const auto& card = doc.cards[i];
         for (const auto& p : card.properties) {

@@ -11,6 +11,7 @@
 #include "folders/JsonText.hpp"
 #include "library/TrashCan.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <QEventLoop>
@@ -179,6 +180,7 @@ int run(const std::vector<std::string>& args) {
     const std::shared_ptr<TrashCan> trash = newDesktopTrashCan();
     GivenAddressBook book(options.book,
                           [trash](const std::string& path) { return trash->moveToTrash(path); });
+    std::vector<std::string> told; // notices already printed
     {
         std::unique_ptr<ContactStore> store;
         if (const Status s = book.open(store); !s.ok()) {
@@ -186,7 +188,8 @@ int run(const std::vector<std::string>& args) {
                       << s.message() << "\n";
             return kExitUsage;
         }
-        for (const auto& notice : store->notices()) {
+        told = store->notices();
+        for (const auto& notice : told) {
             std::cerr << "quillaby-cli contacts: " << notice << "\n";
         }
     }
@@ -201,6 +204,12 @@ int run(const std::vector<std::string>& args) {
     model.find(finish);
     if (!finished) {
         loop.exec();
+    }
+    // What reading said as well (files left out of a vdir…), as the window shows it.
+    for (const auto& notice : model.notices()) {
+        if (std::find(told.begin(), told.end(), notice.toStdString()) == told.end()) {
+            std::cerr << "quillaby-cli contacts: " << notice.toStdString() << "\n";
+        }
     }
     if (!model.searched()) {
         std::cerr << "quillaby-cli contacts: " << model.message().toStdString() << "\n";

@@ -1,5 +1,7 @@
 #include "contacts/ContactMatcher.hpp"
 
+#include "contacts/KeyTable.hpp"
+#include "contacts/OnThreads.hpp"
 #include "core/UnionFind.hpp"
 
 #include <algorithm>
@@ -125,69 +127,6 @@ std::string fold(std::string_view text) {
     std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(mapped, &std::free);
     return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(n));
 }
-
-// Key text → position of the first contact that had it. Open addressing over
-// one text arena: grouping a large address book makes hundreds of thousands
-// of keys, and a node per key would cost more than the matching itself.
-class KeyTable {
-public:
-    explicit KeyTable(std::size_t expected) {
-        std::size_t capacity = 16;
-        while (capacity < expected * 2) {
-            capacity *= 2;
-        }
-        slots_.assign(capacity, kEmpty);
-        entries_.reserve(expected);
-    }
-
-    // The owner of `key`, recording `owner` as its owner when it is new.
-    std::size_t ownerOf(std::string_view key, std::size_t owner) {
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        std::size_t slot = hash & (slots_.size() - 1);
-        while (slots_[slot] != kEmpty) {
-            const Entry& e = entries_[slots_[slot]];
-            if (e.hash == hash && textOf(e) == key) {
-                return e.owner;
-            }
-            slot = (slot + 1) & (slots_.size() - 1);
-        }
-        slots_[slot] = entries_.size();
-        entries_.push_back({hash, arena_.size(), key.size(), owner});
-        arena_.append(key);
-        if (entries_.size() * 2 > slots_.size()) {
-            grow();
-        }
-        return owner;
-    }
-
-private:
-    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-    struct Entry {
-        std::size_t hash;
-        std::size_t offset; // into arena_, which may move as it grows
-        std::size_t length;
-        std::size_t owner;
-    };
-
-    std::string_view textOf(const Entry& e) const {
-        return std::string_view(arena_).substr(e.offset, e.length);
-    }
-
-    void grow() {
-        slots_.assign(slots_.size() * 2, kEmpty);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            std::size_t slot = entries_[i].hash & (slots_.size() - 1);
-            while (slots_[slot] != kEmpty) {
-                slot = (slot + 1) & (slots_.size() - 1);
-            }
-            slots_[slot] = i;
-        }
-    }
-
-    std::string arena_;
-    std::vector<Entry> entries_;
-    std::vector<std::size_t> slots_;
-};
 
 template <typename Keys> bool anyShared(const std::vector<ContactRecord>& members, Keys keysOf) {
     std::unordered_set<std::string> seen;
@@ -449,7 +388,72 @@ std::vector<std::string> reasons(const std::vector<ContactRecord>& members) {
     return out;
 }
 
+namespace {
+
+// Grouping makes its keys on every core for at least this many contacts
+// each (below that a thread costs more than it saves), then joins them in
+// input order on one.
+constexpr std::size_t kMaxKeyThreads = 4;
+constexpr std::size_t kContactsPerKeyThread = 4096;
+
+// The keys of some contacts, in the order they are offered: each contact's
+// name key, its phone keys, then its e-mail keys.
+struct Keys {
+    struct Key {
+        std::size_t contact;
+        std::size_t hash; // KeyTable::hashOf the text
+        std::size_t offset;
+        std::size_t length;
+        int code;  // a phone's explicit country code, 0 for none
+        char kind; // 'n' name, 'p' phone, 'e' e-mail; names and e-mails share
+                   // one table, their texts starting with the kind
+    };
+    std::string arena;
+    std::vector<Key> keys;
+
+    void add(std::size_t contact, char kind, std::string_view text, int code = 0) {
+        const std::size_t offset = arena.size();
+        if (kind != 'p') {
+            arena += kind;
+        }
+        arena += text;
+        const std::size_t length = arena.size() - offset;
+        keys.push_back({contact, KeyTable::hashOf(std::string_view(arena).substr(offset, length)),
+                        offset, length, code, kind});
+    }
+
+    void of(const std::vector<ContactRecord>& contacts, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const ContactRecord& c = contacts[i];
+            if (auto k = nameKey(c)) {
+                add(i, 'n', *k);
+            }
+            for (const auto& p : c.phones) {
+                if (auto k = normPhone(p.value)) {
+                    add(i, 'p', *k, countryCode(p.value));
+                }
+            }
+            for (const auto& e : c.emails) {
+                if (auto k = emailKey(e.value)) {
+                    add(i, 'e', *k);
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
 std::vector<ContactGroup> groups(const std::vector<ContactRecord>& contacts) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min(
+        {cores, kMaxKeyThreads, std::max<std::size_t>(1, contacts.size() / kContactsPerKeyThread)});
+    std::vector<Keys> keys(parts);
+    onThreads(parts, [&](std::size_t part) {
+        keys[part].of(contacts, contacts.size() * part / parts,
+                      contacts.size() * (part + 1) / parts);
+    });
+
     // Only contacts that share a key reach the union-find: a contact that
     // shares nothing would be a set of one, which is never listed anyway.
     UnionFind sets;
@@ -459,8 +463,8 @@ std::vector<ContactGroup> groups(const std::vector<ContactRecord>& contacts) {
     // contradict its own.
     KeyTable phoneSlots(contacts.size());
     std::vector<std::vector<std::pair<int, std::size_t>>> byCode;
-    const auto offerPhone = [&](std::size_t i, std::string_view k, int code) {
-        const std::size_t slot = phoneSlots.ownerOf(k, byCode.size());
+    const auto offerPhone = [&](std::size_t i, std::string_view k, std::size_t hash, int code) {
+        const std::size_t slot = phoneSlots.ownerOf(k, hash, byCode.size());
         if (slot == byCode.size()) {
             byCode.emplace_back();
         }
@@ -476,28 +480,14 @@ std::vector<ContactGroup> groups(const std::vector<ContactRecord>& contacts) {
             firsts.emplace_back(code, i);
         }
     };
-    std::string key;
-    const auto offer = [&](std::size_t i, char kind, std::string_view k) {
-        key.assign(1, kind);
-        key += k;
-        const std::size_t first = owners.ownerOf(key, i);
-        if (first != i) {
-            sets.unite(contacts[first].id, contacts[i].id);
-        }
-    };
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const ContactRecord& c = contacts[i];
-        if (auto k = nameKey(c)) {
-            offer(i, 'n', *k);
-        }
-        for (const auto& p : c.phones) {
-            if (auto k = normPhone(p.value)) {
-                offerPhone(i, *k, countryCode(p.value));
-            }
-        }
-        for (const auto& e : c.emails) {
-            if (auto k = emailKey(e.value)) {
-                offer(i, 'e', *k);
+    for (const auto& part : keys) {
+        for (const auto& k : part.keys) {
+            const auto text = std::string_view(part.arena).substr(k.offset, k.length);
+            if (k.kind == 'p') {
+                offerPhone(k.contact, text, k.hash, k.code);
+            } else if (const std::size_t first = owners.ownerOf(text, k.hash, k.contact);
+                       first != k.contact) {
+                sets.unite(contacts[first].id, contacts[k.contact].id);
             }
         }
     }

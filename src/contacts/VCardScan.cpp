@@ -108,15 +108,39 @@ bool isAgent(std::string_view logical) {
     return VCard::sameName(trim(name), "AGENT");
 }
 
-bool headerSays(std::string_view logical, std::string_view word) {
-    auto colon = colonOf(logical);
-    auto head = logical.substr(0, colon == std::string_view::npos ? logical.size() : colon);
+void codingsOf(std::string_view line, bool& quotedPrintable, bool& base64) {
+    quotedPrintable = false;
+    base64 = false;
+    const auto head = line.substr(0, colonOf(line));
     // ASCII case only (the words are ASCII); std::tolower asks the locale for
-    // every byte of every line.
-    auto it = std::search(head.begin(), head.end(), word.begin(), word.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
-    });
-    return it != head.end();
+    // every byte. One pass: each word is looked for where its first letter is.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const auto at = [&](std::size_t i, std::string_view word) {
+        if (head.size() - i < word.size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            if (lower(head[i + k]) != word[k]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        switch (lower(head[i])) {
+        case 'q':
+            quotedPrintable = quotedPrintable || at(i, "quoted-printable");
+            break;
+        case 'b':
+            base64 = base64 || at(i, "base64");
+            break;
+        case 'e':
+            base64 = base64 || at(i, "encoding=b");
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 namespace {

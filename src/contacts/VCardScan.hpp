@@ -64,8 +64,10 @@ inline std::size_t colonOf(std::string_view logical) {
     return std::string_view::npos;
 }
 
-// Whether the part before the colon contains `word` (ASCII, any case).
-bool headerSays(std::string_view logical, std::string_view word);
+// Whether the part of a line before its colon names quoted-printable
+// ("QUOTED-PRINTABLE" anywhere in it, any case) and base64 ("BASE64" or
+// "ENCODING=B").
+void codingsOf(std::string_view line, bool& quotedPrintable, bool& base64);
 bool isAgent(std::string_view logical);
 
 // Fills group, name, params and rawValue from one unfolded line (reusing
@@ -237,8 +239,7 @@ template <class Sink> bool scan(std::string_view bytes, Sink& sink, std::vector<
         u.isJoined = false;
         u.last = line.content.back();
         u.skip = colonOf(u.line) != std::string_view::npos && !sink.joins(u.line);
-        u.quotedPrintable = headerSays(u.line, "QUOTED-PRINTABLE");
-        u.base64 = headerSays(u.line, "BASE64") || headerSays(u.line, "ENCODING=B");
+        codingsOf(u.line, u.quotedPrintable, u.base64);
     }
     if (inCard) {
         close(nullptr);

@@ -10,6 +10,7 @@
 // opening the book removes the temporary files of a writer that died.
 #include "contacts/BookLock.hpp"
 #include "contacts/ContactStore.hpp"
+#include "contacts/KeyTable.hpp"
 #include "contacts/SafeFile.hpp"
 #include "contacts/VCardCodec.hpp"
 #include "contacts/VCardRecords.hpp"
@@ -41,25 +42,37 @@ std::string fnv1a(std::string_view bytes) {
     return out;
 }
 
+// True for a text that fnv1a could have made.
+bool looksHashed(std::string_view id) {
+    return id.size() == 21 && id.substr(0, 5) == "card-" &&
+           std::all_of(id.begin() + 5, id.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // The identifiers of the cards with these UIDs (trailing blanks removed,
 // empty when none); `cardBytes(i)` gives the bytes of card i.
 template <class Bytes>
 std::vector<std::string> identifiers(const std::vector<std::string>& uids, Bytes cardBytes) {
-    std::unordered_map<std::string_view, int> uidCount;
-    uidCount.reserve(uids.size());
-    for (const auto& uid : uids) {
-        if (!uid.empty()) {
-            ++uidCount[uid];
+    // How many cards share each UID, counted at the first card with it.
+    KeyTable firsts(uids.size());
+    std::vector<std::size_t> firstOf(uids.size());
+    std::vector<int> uidCount(uids.size());
+    for (std::size_t i = 0; i < uids.size(); ++i) {
+        if (!uids[i].empty()) {
+            firstOf[i] = firsts.ownerOf(uids[i], KeyTable::hashOf(uids[i]), i);
+            ++uidCount[firstOf[i]];
         }
     }
+    // Identifiers made of unique UIDs differ from one another, and from a
+    // hash unless they look like one; only those that may repeat are counted.
+    std::unordered_map<std::string, int> used;
     std::vector<std::string> ids;
     ids.reserve(uids.size());
-    std::unordered_map<std::string, int> used;
-    used.reserve(uids.size());
     for (std::size_t i = 0; i < uids.size(); ++i) {
-        std::string id = !uids[i].empty() && uidCount[uids[i]] == 1 ? uids[i] : fnv1a(cardBytes(i));
-        int n = ++used[id];
-        ids.push_back(n == 1 ? id : id + "#" + std::to_string(n));
+        std::string id =
+            !uids[i].empty() && uidCount[firstOf[i]] == 1 ? uids[i] : fnv1a(cardBytes(i));
+        const int n = looksHashed(id) ? ++used[id] : 1;
+        ids.push_back(n == 1 ? std::move(id) : id + "#" + std::to_string(n));
     }
     return ids;
 }
