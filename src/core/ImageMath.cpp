@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 namespace quillaby::ImageMath {
 
@@ -161,12 +162,14 @@ std::optional<Grey> drawn(const Picture& p, int w, int h, Channel channel, doubl
     // is taken in the order of its taps, so the result does not depend on
     // how outputs are grouped.
     const std::size_t srcW = static_cast<std::size_t>(p.width);
-    std::vector<double> rows(W * static_cast<std::size_t>(p.height));
+    // Every value is written before it is read: no need to clear it first.
+    const auto rows =
+        std::make_unique_for_overwrite<double[]>(W * static_cast<std::size_t>(p.height));
     std::vector<double> line(srcW + span, 0.0); // zeros under the padding
     const ChannelReader reader(p, channel, gain);
     for (int y = 0; y < p.height; ++y) {
         reader.row(y, line.data());
-        double* dst = rows.data() + static_cast<std::size_t>(y) * W;
+        double* dst = rows.get() + static_cast<std::size_t>(y) * W;
         std::size_t x = 0;
         // Four outputs at a time: four independent sums keep the adder busy.
         for (; x + 4 <= W; x += 4) {
@@ -206,7 +209,7 @@ std::optional<Grey> drawn(const Picture& p, int w, int h, Channel channel, doubl
         const Tap& t = down[static_cast<std::size_t>(y)];
         std::fill(sums.begin(), sums.end(), 0.0);
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
-            const double* row = rows.data() + (static_cast<std::size_t>(t.first) + k) * W;
+            const double* row = rows.get() + (static_cast<std::size_t>(t.first) + k) * W;
             const double wt = t.weights[k];
             for (std::size_t x = 0; x < W; ++x) {
                 sums[x] += row[x] * wt;

@@ -78,6 +78,11 @@ std::vector<Rgb> resample(const Picture& p) {
                         r += px[0];
                         g += px[0];
                         b += px[0];
+                    } else if (px[3] == 255) {
+                        // What compositing gives for an opaque pixel, exactly.
+                        r += px[0];
+                        g += px[1];
+                        b += px[2];
                     } else {
                         const float a = px[3] / 255.0F;
                         r += px[0] * a + 255.0F * (1 - a);
@@ -147,7 +152,9 @@ void colourHistogram(const std::vector<Rgb>& grid, float weight, float* out) {
         float hue = 0; // degrees in [0, 360)
         if (delta > 0) {
             if (mx == c.r) {
-                hue = 60 * std::fmod((c.g - c.b) / delta + 6, 6.0F);
+                // fmod(x, 6) for x in [5, 7], exactly (x - 6 is exact there).
+                const float x = (c.g - c.b) / delta + 6;
+                hue = 60 * (x >= 6.0F ? x - 6.0F : x);
             } else if (mx == c.g) {
                 hue = 60 * ((c.b - c.r) / delta + 2);
             } else {

@@ -59,7 +59,13 @@ std::filesystem::path ReadOnlyFile::path() const {
 }
 
 std::vector<std::uint8_t> ReadOnlyFile::read(std::size_t limit) const {
-    std::vector<std::uint8_t> bytes(std::min(static_cast<std::size_t>(size_), limit));
+    std::vector<std::uint8_t> bytes;
+    read(limit, bytes);
+    return bytes;
+}
+
+void ReadOnlyFile::read(std::size_t limit, std::vector<std::uint8_t>& bytes) const {
+    bytes.resize(std::min(static_cast<std::size_t>(size_), limit));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n =
@@ -73,7 +79,6 @@ std::vector<std::uint8_t> ReadOnlyFile::read(std::size_t limit) const {
         done += static_cast<std::size_t>(n);
     }
     bytes.resize(done); // the file may have shrunk meanwhile
-    return bytes;
 }
 
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& path,

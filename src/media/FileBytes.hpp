@@ -43,6 +43,8 @@ public:
     std::filesystem::path path() const;
     // The first min(size, limit) bytes (fewer if the file shrank).
     std::vector<std::uint8_t> read(std::size_t limit) const;
+    // The same into a buffer the caller keeps, reusing what it already holds.
+    void read(std::size_t limit, std::vector<std::uint8_t>& into) const;
 
 private:
     // Keeps fd when it is a regular file, setting its status flags to

@@ -19,6 +19,8 @@ constexpr std::int64_t kMB = 1024 * 1024;
 // whatever the files and however many workers decode. A decode waits for
 // its share; one that alone would need more than the whole is refused.
 constexpr std::int64_t kDecodeBudget = 320 * kMB;
+// A thread keeps a file buffer up to this size between files.
+constexpr std::size_t kKeptBufferBytes = std::size_t{8} * 1024 * 1024;
 // The first bytes, enough to recognise the format and read most headers.
 constexpr std::size_t kHeadBytes = 64 * 1024;
 
@@ -120,7 +122,18 @@ std::optional<Picture> decodeImage(const std::filesystem::path& path, int maxSid
     if (!share.held()) {
         return std::nullopt; // more than a scan may hold at once
     }
-    const auto bytes = file->read(kMaxFileBytes);
+    // Each decoding thread keeps its file buffer for the next file: fresh
+    // memory for every file would be zeroed and faulted in each time.
+    thread_local std::vector<std::uint8_t> buffer;
+    struct Trim {
+        ~Trim() {
+            if (buffer.capacity() > kKeptBufferBytes) {
+                std::vector<std::uint8_t>().swap(buffer);
+            }
+        }
+    } trim;
+    file->read(kMaxFileBytes, buffer);
+    const std::span<const std::uint8_t> bytes = buffer;
     if (options.dropFromPageCache) {
         ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_DONTNEED);
     }
