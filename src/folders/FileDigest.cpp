@@ -1,7 +1,6 @@
 #include "FileDigest.hpp"
 
 #include "folders/FileDuplicateFinder.hpp"
-#include "media/FileBytes.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -42,49 +42,101 @@ bool finishSha256(EVP_MD_CTX* context, FileDigest& out) {
            length == out.value.size();
 }
 
-// Reads up to n bytes from the start of the file; fewer at its end or on an
-// error (the bytes before it count).
-std::int64_t readFrom(int fd, unsigned char* into, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::read(fd, into + done, n - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
+// A regular file open for reading, as media/FileBytes.hpp's ReadOnlyFile
+// opens one (without blocking, links not followed, checked on the open
+// descriptor) but one system call cheaper for each of the many small files:
+// O_NONBLOCK is left set, which reads of a regular file ignore; should a file
+// system answer EAGAIN all the same, it is cleared and the read repeated.
+class OpenFile {
+public:
+    explicit OpenFile(const std::filesystem::path& path) {
+        do {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        } while (fd_ < 0 && errno == EINTR);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)) {
+            ::close(fd_);
+            fd_ = -1;
         }
-        if (got <= 0) {
-            break;
+        if (fd_ >= 0) {
+            identity_.sizeAtOpen = static_cast<std::int64_t>(st.st_size);
+            identity_.device = st.st_dev;
+            identity_.inode = st.st_ino;
         }
-        done += static_cast<std::size_t>(got);
     }
-    return static_cast<std::int64_t>(done);
-}
+    ~OpenFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
 
-FileDigest identityOf(const ReadOnlyFile& file) {
-    FileDigest out;
-    out.sizeAtOpen = file.size();
-    out.device = file.device();
-    out.inode = file.inode();
-    return out;
-}
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    std::int64_t size() const { return identity_.sizeAtOpen; }
+    // A digest record holding the open file's size and identity.
+    FileDigest identity() const { return identity_; }
+
+    // One read(2): bytes read, 0 at the end, -1 on an error.
+    ssize_t readSome(unsigned char* into, std::size_t n) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, into, n);
+            if (got >= 0) {
+                return got;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN && !blocking_) {
+                const int flags = ::fcntl(fd_, F_GETFL);
+                if (flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+                    blocking_ = true;
+                    continue;
+                }
+            }
+            return -1;
+        }
+    }
+
+    // Up to n bytes; fewer at the end of the file or on an error (the bytes
+    // before it count).
+    std::int64_t readUpTo(unsigned char* into, std::size_t n) {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = readSome(into + done, n - done);
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<std::int64_t>(done);
+    }
+
+private:
+    int fd_ = -1;
+    bool blocking_ = false;
+    FileDigest identity_;
+};
 
 } // namespace
 
 std::optional<FileDigest> FileDigest::of(const std::filesystem::path& path,
                                          std::optional<std::int64_t> limit,
                                          std::vector<unsigned char>& buffer) {
-    const auto file = ReadOnlyFile::open(path, true);
-    if (!file) {
+    OpenFile file(path);
+    if (!file.isOpen()) {
         return std::nullopt; // a fifo or device swapped in is never read
     }
     EVP_MD_CTX* context = startSha256();
     if (!context) {
         return std::nullopt;
     }
-    FileDigest out = identityOf(*file);
+    FileDigest out = file.identity();
     std::int64_t remaining = limit ? std::max<std::int64_t>(*limit, 0) : INT64_MAX;
-    const std::int64_t want = std::min<std::int64_t>(remaining, file->size());
+    const std::int64_t want = std::min<std::int64_t>(remaining, file.size());
     if (want > static_cast<std::int64_t>(FileDuplicateFinder::kReadChunk) / 2) {
-        ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     if (buffer.size() < FileDuplicateFinder::kReadChunk) {
         buffer.resize(FileDuplicateFinder::kReadChunk);
@@ -92,10 +144,7 @@ std::optional<FileDigest> FileDigest::of(const std::filesystem::path& path,
     while (remaining > 0) {
         const auto size = static_cast<std::size_t>(
             std::min<std::int64_t>(remaining, FileDuplicateFinder::kReadChunk));
-        const ssize_t n = ::read(file->fd(), buffer.data(), size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = file.readSome(buffer.data(), size);
         if (n <= 0) {
             break; // end of file, or a read error: digest what was read
         }
@@ -111,18 +160,21 @@ std::optional<FileDigest> FileDigest::of(const std::filesystem::path& path,
 
 std::optional<FileDigest> FileDigest::prefix(const std::filesystem::path& path, std::int64_t bytes,
                                              std::vector<unsigned char>& buffer) {
-    const auto file = ReadOnlyFile::open(path, true);
-    if (!file) {
+    OpenFile file(path);
+    if (!file.isOpen()) {
         return std::nullopt;
     }
-    FileDigest out = identityOf(*file);
+    FileDigest out = file.identity();
     const auto want = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 0));
     if (buffer.size() < want) {
         buffer.resize(want);
     }
-    out.bytesRead = readFrom(file->fd(), buffer.data(), want);
+    // Not asking past the size just learnt saves a read that would only
+    // find the end of a small file.
+    out.bytesRead = file.readUpTo(
+        buffer.data(), std::min<std::size_t>(want, static_cast<std::size_t>(file.size())));
     const auto read = static_cast<std::size_t>(out.bytesRead);
-    if (file->size() <= bytes) {
+    if (file.size() <= bytes) {
         // The whole file: its exact digest, so it need not be read again.
         EVP_MD_CTX* context = startSha256();
         if (!context || EVP_DigestUpdate(context, buffer.data(), read) != 1 ||

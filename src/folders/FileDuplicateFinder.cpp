@@ -9,7 +9,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <utility>
 
 namespace quillaby::FileDuplicateFinder {
@@ -24,10 +23,56 @@ struct FileID {
     bool operator==(const FileID&) const = default;
 };
 
-struct FileIDHash {
-    std::size_t operator()(const FileID& id) const {
-        return std::hash<std::uint64_t>{}(id.inode * 0x9e3779b97f4a7c15ULL ^ id.device);
+// A set of file identities in one flat table (open addressing): a listing
+// inserts one per file, and a node per insert cost more than the lookups.
+class FileIDSet {
+public:
+    // True when id was not in the set yet.
+    bool insert(const FileID& id) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        if (place(slots_, id)) {
+            ++count_;
+            return true;
+        }
+        return false;
     }
+
+private:
+    struct Slot {
+        FileID id{};
+        bool used = false;
+    };
+
+    static bool place(std::vector<Slot>& slots, const FileID& id) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at =
+            (id.inode * 0x9e3779b97f4a7c15ULL ^ id.device) * 0xbf58476d1ce4e5b9ULL >> 17;
+        for (;; at = at + 1) {
+            Slot& slot = slots[at & mask];
+            if (!slot.used) {
+                slot = {id, true};
+                return true;
+            }
+            if (slot.id == id) {
+                return false;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> bigger(std::max<std::size_t>(64, slots_.size() * 2));
+        for (const auto& slot : slots_) {
+            if (slot.used) {
+                place(bigger, slot.id);
+            }
+        }
+        slots_ = std::move(bigger);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
 };
 
 Date modificationDate(const struct stat& st) {
@@ -85,7 +130,7 @@ public:
     bool folder(const fs::path& root, std::vector<Entry>& out) {
         struct stat st {};
         if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            !folders_.insert({st.st_dev, st.st_ino}).second) {
+            !folders_.insert({st.st_dev, st.st_ino})) {
             return true; // unreadable, not a folder, or walked already
         }
         std::vector<std::string> pending;
@@ -115,10 +160,10 @@ public:
                     continue;
                 }
                 if (S_ISDIR(st.st_mode)) {
-                    if (folders_.insert({st.st_dev, st.st_ino}).second) {
+                    if (folders_.insert({st.st_dev, st.st_ino})) {
                         subfolders.push_back(dir + name);
                     }
-                } else if (S_ISREG(st.st_mode) && files_.insert({st.st_dev, st.st_ino}).second) {
+                } else if (S_ISREG(st.st_mode) && files_.insert({st.st_dev, st.st_ino})) {
                     if (!mayRead(st) && ::faccessat(at, name.c_str(), R_OK, 0) != 0) {
                         skip(dir + name, SkippedFile::Reason::unreadableFile);
                         continue;
@@ -149,8 +194,8 @@ private:
     const Cancelled& cancelled_;
     std::vector<SkippedFile>* skipped_;
     const uid_t user_;
-    std::unordered_set<FileID, FileIDHash> folders_;
-    std::unordered_set<FileID, FileIDHash> files_;
+    FileIDSet folders_;
+    FileIDSet files_;
 };
 
 } // namespace
