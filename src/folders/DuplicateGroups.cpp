@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace quillaby::FileDuplicateFinder {
 
@@ -54,10 +55,26 @@ struct Job {
     bool compare = false; // the whole list at once, side by side
 };
 
+// The first look at a file, by its name in its open folder when it has one.
+std::optional<FileDigest> firstLook(const Entry& entry, detail::Place place,
+                                    std::vector<unsigned char>& buffer) {
+    if (place.folder >= 0 && place.nameAt < entry.url.native().size()) {
+        return FileDigest::prefix(place.folder, entry.url.c_str() + place.nameAt, kPrefixBytes,
+                                  buffer);
+    }
+    return FileDigest::prefix(entry.url, kPrefixBytes, buffer);
+}
+
 class Search {
 public:
-    Search(const std::vector<Entry>& entries, const Progress& progress, const Cancelled& cancelled)
-        : entries_(entries), progress_(progress), cancelled_(cancelled) {}
+    // known: first-look digests taken already, by entry index (may be shorter
+    // than entries).
+    // places: where each entry lies (by index; may be shorter than entries).
+    Search(const std::vector<Entry>& entries, const Progress& progress, const Cancelled& cancelled,
+           std::vector<std::optional<FileDigest>> known = {},
+           std::vector<detail::Place> places = {})
+        : entries_(entries), progress_(progress), cancelled_(cancelled), known_(std::move(known)),
+          places_(std::move(places)) {}
 
     std::vector<Group> run() {
         makeSizeGroups();
@@ -149,12 +166,20 @@ private:
                 continue;
             }
             Stage& stage = job->list ? group.second[*job->list] : group.first;
-            const Entry& entry = entries_[stage.members[job->slot]];
+            const std::size_t member = stage.members[job->slot];
+            const Entry& entry = entries_[member];
             const bool first = !job->list;
-            lock.unlock();
-            auto digest = first ? FileDigest::prefix(entry.url, kPrefixBytes, buffer)
-                                : FileDigest::of(entry.url, std::nullopt, buffer);
-            lock.lock();
+            std::optional<FileDigest> digest;
+            if (first && member < known_.size() && known_[member]) {
+                digest = std::move(known_[member]);
+            } else {
+                const detail::Place place =
+                    member < places_.size() ? places_[member] : detail::Place{};
+                lock.unlock();
+                digest = first ? firstLook(entry, place, buffer)
+                               : FileDigest::of(entry.url, std::nullopt, buffer);
+                lock.lock();
+            }
             --inFlight_;
             stage.results[job->slot] = std::move(digest);
             if (!job->list) {
@@ -284,6 +309,8 @@ private:
     const std::vector<Entry>& entries_;
     const Progress& progress_;
     const Cancelled& cancelled_;
+    std::vector<std::optional<FileDigest>> known_;
+    std::vector<detail::Place> places_;
 
     std::vector<SizeGroup> groups_;
     std::vector<Job> queue1_;
@@ -298,6 +325,154 @@ private:
     bool stopped_ = false;
 };
 
+// First looks taken while the listing goes on: as soon as a second file of
+// some size is listed, it and the first one of that size are handed to
+// reader threads. Whatever they have not read when the listing ends is left
+// to the search.
+class Prefetch {
+public:
+    explicit Prefetch(const Cancelled& cancelled) : cancelled_(cancelled) {
+        // One core keeps listing; the others read.
+        const unsigned readers =
+            std::clamp(std::thread::hardware_concurrency(), 1u, kMaxReaders) - 1;
+        for (unsigned i = 0; i < readers; ++i) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+    ~Prefetch() { stop(); }
+    Prefetch(const Prefetch&) = delete;
+    Prefetch& operator=(const Prefetch&) = delete;
+
+    // Called by the listing for each entry, in order.
+    void listed(std::size_t index, const Entry& entry, detail::Place place) {
+        places_.push_back(place);
+        if (threads_.empty() || entry.bytes <= 0) {
+            return;
+        }
+        First& seen = sizes_.at(entry.bytes);
+        if (seen.entry == nullptr) {
+            seen = First{index, &entry, false};
+            return;
+        }
+        std::lock_guard guard(mutex_);
+        if (!seen.handedOut) {
+            jobs_.push_back({seen.index, seen.entry, places_[seen.index], std::nullopt});
+            seen.handedOut = true;
+        }
+        jobs_.push_back({index, &entry, place, std::nullopt});
+        wake_.notify_one();
+    }
+
+    // Where each listed entry lies, by index (once finished).
+    std::vector<detail::Place> takePlaces() { return std::move(places_); }
+
+    // Stops the readers and returns the digests taken, by entry index.
+    std::vector<std::optional<FileDigest>> finish(std::size_t entries) {
+        stop();
+        std::vector<std::optional<FileDigest>> known(entries);
+        for (auto& job : jobs_) {
+            if (job.digest && job.index < entries) {
+                known[job.index] = std::move(job.digest);
+            }
+        }
+        return known;
+    }
+
+private:
+    struct First {
+        std::size_t index = 0;
+        const Entry* entry = nullptr;
+        bool handedOut = false;
+    };
+    struct Job {
+        std::size_t index;
+        const Entry* entry;
+        detail::Place place;
+        std::optional<FileDigest> digest;
+    };
+
+    // The first file of each size, in one flat table (open addressing): a
+    // node per size cost more than the lookups.
+    class Sizes {
+    public:
+        First& at(std::int64_t bytes) {
+            if ((count_ + 1) * 2 > slots_.size()) {
+                grow();
+            }
+            Slot& slot = find(slots_, bytes);
+            if (slot.bytes == 0) {
+                slot.bytes = bytes;
+                ++count_;
+            }
+            return slot.first;
+        }
+
+    private:
+        struct Slot {
+            std::int64_t bytes = 0; // 0: free (empty files are never looked at)
+            First first;
+        };
+        static Slot& find(std::vector<Slot>& slots, std::int64_t bytes) {
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t at = static_cast<std::uint64_t>(bytes) * 0x9e3779b97f4a7c15ULL >> 20;;
+                 ++at) {
+                Slot& slot = slots[at & mask];
+                if (slot.bytes == 0 || slot.bytes == bytes) {
+                    return slot;
+                }
+            }
+        }
+        void grow() {
+            std::vector<Slot> bigger(std::max<std::size_t>(1024, slots_.size() * 2));
+            for (const auto& slot : slots_) {
+                if (slot.bytes != 0) {
+                    find(bigger, slot.bytes) = slot;
+                }
+            }
+            slots_ = std::move(bigger);
+        }
+        std::vector<Slot> slots_;
+        std::size_t count_ = 0;
+    };
+
+    void work() {
+        std::vector<unsigned char> buffer;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopped_ || next_ < jobs_.size(); });
+            if (stopped_ || (cancelled_ && cancelled_())) {
+                return;
+            }
+            Job& job = jobs_[next_++]; // a deque: stays in place as jobs are added
+            lock.unlock();
+            job.digest = firstLook(*job.entry, job.place, buffer);
+            lock.lock();
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard guard(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) {
+            t.join();
+        }
+        threads_.clear();
+    }
+
+    const Cancelled& cancelled_;
+    Sizes sizes_;                       // listing thread only
+    std::vector<detail::Place> places_; // listing thread only
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::size_t next_ = 0;
+    bool stopped_ = false;
+    std::vector<std::thread> threads_;
+};
+
 bool olderFirst(const Entry& a, const Entry& b) {
     if (a.date != b.date) {
         if (!a.date || !b.date) {
@@ -310,9 +485,9 @@ bool olderFirst(const Entry& a, const Entry& b) {
 
 } // namespace
 
-std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Progress& progress,
-                                   const Cancelled& cancelled) {
-    Search search(entries, progress, cancelled);
+namespace {
+
+std::vector<Group> finish(Search& search) {
     auto groups = search.run();
     if (search.stopped()) {
         return groups; // the results so far, as found
@@ -323,6 +498,42 @@ std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Prog
     std::stable_sort(groups.begin(), groups.end(),
                      [](const Group& a, const Group& b) { return waste(a) > waste(b); });
     return groups;
+}
+
+} // namespace
+
+std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Progress& progress,
+                                   const Cancelled& cancelled) {
+    Search search(entries, progress, cancelled);
+    return finish(search);
+}
+
+std::vector<Group> listAndFindDuplicates(const std::vector<std::filesystem::path>& in,
+                                         const Cancelled& cancelled, const Progress& progress,
+                                         std::vector<SkippedFile>* skipped,
+                                         std::vector<Entry>& entries,
+                                         const std::function<void(std::int64_t files)>& listed) {
+    // Folders kept open while their files are looked at, closed on leaving.
+    struct Folders {
+        std::vector<int> open;
+        ~Folders() {
+            for (const int fd : open) {
+                ::close(fd);
+            }
+        }
+    } folders;
+    Prefetch prefetch(cancelled);
+    auto list = detail::listFiles(
+        in, cancelled, skipped,
+        [&](std::size_t i, const Entry& e, detail::Place place) { prefetch.listed(i, e, place); },
+        &folders.open);
+    auto known = prefetch.finish(list.size()); // before the entries move
+    entries.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    if (listed) {
+        listed(static_cast<std::int64_t>(entries.size()));
+    }
+    Search search(entries, progress, cancelled, std::move(known), prefetch.takePlaces());
+    return finish(search);
 }
 
 } // namespace quillaby::FileDuplicateFinder

@@ -49,9 +49,10 @@ bool finishSha256(EVP_MD_CTX* context, FileDigest& out) {
 // system answer EAGAIN all the same, it is cleared and the read repeated.
 class OpenFile {
 public:
-    explicit OpenFile(const std::filesystem::path& path) {
+    explicit OpenFile(const std::filesystem::path& path) : OpenFile(AT_FDCWD, path.c_str()) {}
+    OpenFile(int folder, const char* name) {
         do {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+            fd_ = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
         } while (fd_ < 0 && errno == EINTR);
         struct stat st {};
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)) {
@@ -160,7 +161,12 @@ std::optional<FileDigest> FileDigest::of(const std::filesystem::path& path,
 
 std::optional<FileDigest> FileDigest::prefix(const std::filesystem::path& path, std::int64_t bytes,
                                              std::vector<unsigned char>& buffer) {
-    OpenFile file(path);
+    return prefix(AT_FDCWD, path.c_str(), bytes, buffer);
+}
+
+std::optional<FileDigest> FileDigest::prefix(int folder, const char* name, std::int64_t bytes,
+                                             std::vector<unsigned char>& buffer) {
+    OpenFile file(folder, name);
     if (!file.isOpen()) {
         return std::nullopt;
     }

@@ -33,6 +33,9 @@ struct FileDigest {
     // only says which files may be equal, never that they are.
     static std::optional<FileDigest> prefix(const std::filesystem::path& path, std::int64_t bytes,
                                             std::vector<unsigned char>& buffer);
+    // The same for name in the open folder (a path, when folder is AT_FDCWD).
+    static std::optional<FileDigest> prefix(int folder, const char* name, std::int64_t bytes,
+                                            std::vector<unsigned char>& buffer);
 
     std::string hex() const;
 };

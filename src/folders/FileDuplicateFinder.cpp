@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -80,39 +82,52 @@ Date modificationDate(const struct stat& st) {
                         static_cast<double>(st.st_mtim.tv_nsec) / 1e9));
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-using OpenDir = std::unique_ptr<DIR, DirCloser>;
+// A descriptor closed at the end of its scope unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
-// Opens a folder without following a link in its last part; none when it
+private:
+    int fd_;
+};
+
+// Opens a folder without following a link in its last part; -1 when it
 // cannot be opened.
-OpenDir openFolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return nullptr;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-    }
-    return OpenDir(dir);
+int openFolder(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
 }
 
 // The names in an open folder, hidden ones left out, in byte order so that a
-// listing does not depend on the order the file system returns. readable is
-// false when the folder could not be read to the end.
-std::vector<std::string> namesIn(DIR* dir, bool& readable) {
+// listing does not depend on the order the file system returns. Read with
+// getdents64 into buffer straight from the descriptor, which stays usable.
+// readable is false when the folder could not be read to the end.
+std::vector<std::string> namesIn(int fd, std::vector<char>& buffer, bool& readable) {
     std::vector<std::string> names;
+    readable = false;
     for (;;) {
-        errno = 0;
-        const dirent* d = ::readdir(dir);
-        if (d == nullptr) {
-            readable = errno == 0;
+        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            readable = n == 0;
             break;
         }
-        if (d->d_name[0] != '.') { // hidden, or "." and ".."
-            names.emplace_back(d->d_name);
+        for (ssize_t at = 0; at < n;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            if (d->d_name[0] != '.') { // hidden, or "." and ".."
+                names.emplace_back(d->d_name);
+            }
+            at += d->d_reclen;
         }
     }
     std::sort(names.begin(), names.end());
@@ -121,13 +136,16 @@ std::vector<std::string> namesIn(DIR* dir, bool& readable) {
 
 class Walk {
 public:
-    Walk(const Cancelled& cancelled, std::vector<SkippedFile>* skipped)
-        : cancelled_(cancelled), skipped_(skipped), user_(::getuid()) {}
+    // Up to keepLimit folders are kept open in keep (for the caller to close).
+    Walk(const Cancelled& cancelled, std::vector<SkippedFile>* skipped, std::vector<int>* keep,
+         std::size_t keepLimit)
+        : cancelled_(cancelled), skipped_(skipped), keep_(keep), keepLimit_(keepLimit),
+          user_(::getuid()), buffer_(32768) {}
 
     // Lists the folder's tree depth first; false once cancelled. Items are
     // looked at relative to their open folder, so the kernel never walks a
     // whole path again for each of them.
-    bool folder(const fs::path& root, std::vector<Entry>& out) {
+    bool folder(const fs::path& root, std::deque<Entry>& out, const detail::Listed& listed) {
         struct stat st {};
         if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             !folders_.insert({st.st_dev, st.st_ino})) {
@@ -140,16 +158,23 @@ public:
             pending.pop_back();
             std::vector<std::string> subfolders;
             bool readable = false;
-            const OpenDir handle = openFolder(dir);
-            const auto names =
-                handle ? namesIn(handle.get(), readable) : std::vector<std::string>{};
+            Descriptor handle(openFolder(dir));
+            const auto names = handle.get() >= 0 ? namesIn(handle.get(), buffer_, readable)
+                                                 : std::vector<std::string>{};
             if (!readable) {
                 skip(dir, SkippedFile::Reason::unreadableFolder);
             }
             if (dir.back() != '/') {
                 dir += '/';
             }
-            const int at = handle ? ::dirfd(handle.get()) : -1;
+            const int at = handle.get();
+            // Kept open, the folder lets its files be opened by name alone.
+            const bool kept = at >= 0 && keep_ != nullptr && keep_->size() < keepLimit_ &&
+                              dir.size() <= UINT32_MAX;
+            if (kept) {
+                keep_->push_back(handle.release());
+            }
+            const detail::Place place{kept ? at : -1, static_cast<std::uint32_t>(dir.size())};
             for (const auto& name : names) {
                 if (cancelled_ && cancelled_()) {
                     return false;
@@ -170,6 +195,9 @@ public:
                     }
                     out.push_back({fs::path(dir + name), static_cast<std::int64_t>(st.st_size),
                                    modificationDate(st)});
+                    if (listed) {
+                        listed(out.size() - 1, out.back(), place);
+                    }
                 }
             }
             // Pushed in reverse so the first sub-folder is walked first.
@@ -193,7 +221,10 @@ private:
 
     const Cancelled& cancelled_;
     std::vector<SkippedFile>* skipped_;
+    std::vector<int>* keep_;
+    const std::size_t keepLimit_;
     const uid_t user_;
+    std::vector<char> buffer_;
     FileIDSet folders_;
     FileIDSet files_;
 };
@@ -202,8 +233,26 @@ private:
 
 std::vector<Entry> listFiles(const std::vector<fs::path>& in, const Cancelled& cancelled,
                              std::vector<SkippedFile>* skipped) {
-    std::vector<Entry> out;
-    Walk walk(cancelled, skipped);
+    auto out = detail::listFiles(in, cancelled, skipped, nullptr, nullptr);
+    return {std::make_move_iterator(out.begin()), std::make_move_iterator(out.end())};
+}
+
+namespace detail {
+
+std::deque<Entry> listFiles(const std::vector<fs::path>& in, const Cancelled& cancelled,
+                            std::vector<SkippedFile>* skipped, const Listed& listed,
+                            std::vector<int>* keep) {
+    std::deque<Entry> out;
+    // Half of the descriptors this process may still open, at most; the
+    // folders beyond are named by their paths.
+    struct rlimit limit {};
+    std::size_t keepLimit = 0;
+    if (keep != nullptr && ::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        const rlim_t soft = limit.rlim_cur == RLIM_INFINITY ? 65536 : limit.rlim_cur;
+        keepLimit =
+            soft > 256 ? static_cast<std::size_t>(std::min<rlim_t>(soft, 65536) - 256) / 2 : 0;
+    }
+    Walk walk(cancelled, skipped, keep, keepLimit);
     for (const auto& folder : in) {
         // Resolving the chosen folder once makes every path below it canonical:
         // the walk never follows a link and never meets "." or "..".
@@ -215,12 +264,14 @@ std::vector<Entry> listFiles(const std::vector<fs::path>& in, const Cancelled& c
             }
             continue;
         }
-        if (!walk.folder(root, out)) {
+        if (!walk.folder(root, out, listed)) {
             break;
         }
     }
     return out;
 }
+
+} // namespace detail
 
 std::optional<std::string> hash(const fs::path& url, std::optional<std::int64_t> limit) {
     std::vector<unsigned char> buffer;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -68,6 +69,16 @@ std::vector<Entry> listFiles(const std::vector<std::filesystem::path>& in,
 std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Progress& progress,
                                    const Cancelled& cancelled);
 
+// listFiles and duplicateGroups in one: the first look at the files that
+// share a size starts on other threads while the listing goes on. The same
+// entries (into entries) and groups as the two calls one after the other;
+// listed, when given, is called once the listing is complete.
+std::vector<Group> listAndFindDuplicates(const std::vector<std::filesystem::path>& in,
+                                         const Cancelled& cancelled, const Progress& progress,
+                                         std::vector<SkippedFile>* skipped,
+                                         std::vector<Entry>& entries,
+                                         const std::function<void(std::int64_t files)>& listed);
+
 // SHA-256 of the file's first limit bytes (the whole file without a limit),
 // as 64 lowercase hexadecimal characters; nothing when the file cannot be
 // opened. A read error part-way yields the digest of the bytes read before it.
@@ -81,5 +92,25 @@ std::int64_t waste(const Group& group);
 bool isImage(const std::filesystem::path& url);
 std::optional<Picture> thumbnail(const std::filesystem::path& url, int max);
 ImageFile::PixelSize pixelSize(const std::filesystem::path& url);
+
+// Parts of the above, shared inside the folders layer.
+namespace detail {
+
+// Where a listed file lies: its folder, when kept open (else -1), and where
+// its name starts in its path.
+struct Place {
+    int folder = -1;
+    std::uint32_t nameAt = 0;
+};
+// listFiles into a deque, telling listed each entry as it is added (on the
+// listing thread, with its index and place); entries stay at their
+// addresses. With keep, folders are kept open there (as many as the
+// process's descriptor limit comfortably allows) for the caller to close.
+using Listed = std::function<void(std::size_t index, const Entry& entry, Place place)>;
+std::deque<Entry> listFiles(const std::vector<std::filesystem::path>& in,
+                            const Cancelled& cancelled, std::vector<SkippedFile>* skipped,
+                            const Listed& listed, std::vector<int>* keep);
+
+} // namespace detail
 
 } // namespace quillaby::FileDuplicateFinder

@@ -38,11 +38,9 @@ Output findDuplicates(const std::vector<std::filesystem::path>& folders, const E
                       std::vector<Entry>* listed) {
     const auto& cancelled = events.cancelled;
     Output out;
-    auto entries = FileDuplicateFinder::listFiles(folders, cancelled, &out.skipped);
-    if (events.comparing) {
-        events.comparing(static_cast<std::int64_t>(entries.size()));
-    }
-    const auto groups = FileDuplicateFinder::duplicateGroups(entries, events.progress, cancelled);
+    std::vector<Entry> entries;
+    const auto groups = FileDuplicateFinder::listAndFindDuplicates(
+        folders, cancelled, events.progress, &out.skipped, entries, events.comparing);
     for (const auto& group : groups) {
         std::vector<MediaItem> items;
         items.reserve(group.size());
