@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 
 namespace quillaby {
 namespace {
@@ -326,6 +328,68 @@ TEST(DuplicateGroups, CancelledReturnsCompleteGroupsFoundSoFar) {
             EXPECT_EQ(FileDuplicateFinder::hash(e.url), FileDuplicateFinder::hash(g[0].url));
         }
     }
+}
+
+// Listing and first looks at once: the same entries, groups and progress as
+// the two steps one after the other, whether every folder is kept open for
+// opening its files by name or the descriptor limit leaves most of them to
+// be named by their paths.
+TEST(ListAndFindDuplicates, SameAsListingThenSearching) {
+    TempTree t;
+    std::mt19937 gen(17);
+    for (int i = 0; i < 400; ++i) {
+        // Few sizes and seeds across many folders: sizes repeat in folders
+        // listed long apart; some files share their first page only.
+        const std::size_t sizes[] = {1, 3000, 4096, 4097, 20'000};
+        auto contents = noise(sizes[gen() % 5], gen() % 6);
+        if (contents.size() > 4096 && gen() % 4 == 0) {
+            contents.back() ^= 1;
+        }
+        t.write("d" + std::to_string(i % 40) + "/e" + std::to_string(i % 3) + "/f" +
+                    std::to_string(i),
+                contents);
+    }
+    fs::create_hard_link(t / "d0/e0/f0", t / "d0/e0/f0-link");
+    t.write("d1/empty", "");
+
+    struct rlimit original {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    const auto entries = list(t);
+    const auto expected = groupsOf(entries);
+    ASSERT_GE(expected.size(), 10u);
+    const auto opened = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    const auto openBefore = opened();
+    const rlim_t limits[] = {original.rlim_cur, std::min<rlim_t>(original.rlim_cur, 300)};
+    for (const rlim_t soft : limits) {
+        struct rlimit lowered = original;
+        lowered.rlim_cur = soft;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        std::vector<Entry> listed;
+        std::int64_t told = -1;
+        std::int64_t reports = 0;
+        std::mutex m;
+        const auto groups = FileDuplicateFinder::listAndFindDuplicates(
+            {t.root()}, nullptr,
+            [&](std::int64_t, std::int64_t) {
+                std::lock_guard l(m);
+                ++reports;
+            },
+            nullptr, listed, [&](std::int64_t files) { told = files; });
+        ::setrlimit(RLIMIT_NOFILE, &original);
+        EXPECT_EQ(listed, entries) << "descriptor limit " << soft;
+        EXPECT_EQ(told, static_cast<std::int64_t>(entries.size()));
+        EXPECT_EQ(groups, expected) << "descriptor limit " << soft;
+        std::map<std::int64_t, int> sizes;
+        for (const auto& e : entries) {
+            sizes[e.bytes] += e.bytes > 0 ? 1 : 0;
+        }
+        std::int64_t inSizeGroups = 0;
+        for (const auto& [size, count] : sizes) {
+            inSizeGroups += count >= 2 ? count : 0;
+        }
+        EXPECT_EQ(reports, inSizeGroups);
+    }
+    EXPECT_EQ(opened(), openBefore); // every folder kept open was closed again
 }
 
 } // namespace
