@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -58,11 +59,11 @@ struct Job {
 // The first look at a file, by its name in its open folder when it has one.
 std::optional<FileDigest> firstLook(const Entry& entry, detail::Place place,
                                     std::vector<unsigned char>& buffer) {
-    if (place.folder >= 0 && place.nameAt < entry.url.native().size()) {
+    if (place.folder >= 0 && place.nameAt < entry.url.size()) {
         return FileDigest::prefix(place.folder, entry.url.c_str() + place.nameAt, kPrefixBytes,
                                   buffer);
     }
-    return FileDigest::prefix(entry.url, kPrefixBytes, buffer);
+    return FileDigest::prefix(AT_FDCWD, entry.url.c_str(), kPrefixBytes, buffer);
 }
 
 class Search {
@@ -480,7 +481,7 @@ bool olderFirst(const Entry& a, const Entry& b) {
         }
         return *a.date < *b.date;
     }
-    return textLess(a.url.native(), b.url.native());
+    return textLess(a.url, b.url);
 }
 
 } // namespace

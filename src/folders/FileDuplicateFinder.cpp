@@ -193,8 +193,8 @@ public:
                         skip(dir + name, SkippedFile::Reason::unreadableFile);
                         continue;
                     }
-                    out.push_back({fs::path(dir + name), static_cast<std::int64_t>(st.st_size),
-                                   modificationDate(st)});
+                    out.push_back(
+                        {dir + name, static_cast<std::int64_t>(st.st_size), modificationDate(st)});
                     if (listed) {
                         listed(out.size() - 1, out.back(), place);
                     }

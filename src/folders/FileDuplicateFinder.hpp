@@ -23,9 +23,12 @@ namespace quillaby::FileDuplicateFinder {
 
 // One listed file.
 struct Entry {
-    std::filesystem::path url; // absolute, as the walk reached it
-    std::int64_t bytes = 0;    // file size; 0 when it could not be read
-    OptionalDate date;         // content modification date
+    // Absolute, as the walk reached it. A plain string: a std::filesystem::path
+    // splits itself into parts, costing a few hundred bytes and allocations
+    // for every one of the thousands of files listed.
+    std::string url;
+    std::int64_t bytes = 0; // file size; 0 when it could not be read
+    OptionalDate date;      // content modification date
 
     bool operator==(const Entry&) const = default;
 };

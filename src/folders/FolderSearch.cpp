@@ -13,7 +13,7 @@ namespace {
 // item() with the pixel size already known.
 MediaItem itemSized(const Entry& entry, bool image, ImageFile::PixelSize size) {
     MediaItem out;
-    out.id = entry.url.native();
+    out.id = entry.url;
     out.kind = image ? MediaKind::photo : MediaKind::file;
     out.bytes = entry.bytes;
     out.date = entry.date;
@@ -21,7 +21,7 @@ MediaItem itemSized(const Entry& entry, bool image, ImageFile::PixelSize size) {
         out.pixelWidth = size.width;
         out.pixelHeight = size.height;
     }
-    out.fileURL = entry.url.native();
+    out.fileURL = entry.url;
     out.sizeKnown = true;
     return out;
 }

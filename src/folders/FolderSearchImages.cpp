@@ -96,8 +96,8 @@ std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float thr
             measured.push_back(std::move(*slots[i]));
         } else if (tried[i] != 0 && skipped != nullptr) {
             const bool large = images[i].bytes > static_cast<std::int64_t>(kMaxFileBytes);
-            skipped->push_back({images[i].url.native(), large ? SkippedFile::Reason::tooLarge
-                                                              : SkippedFile::Reason::undecodable});
+            skipped->push_back({images[i].url, large ? SkippedFile::Reason::tooLarge
+                                                     : SkippedFile::Reason::undecodable});
         }
     }
     return SimilarFilesFinder::groups(measured, threshold, skip);

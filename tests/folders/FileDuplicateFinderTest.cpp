@@ -54,7 +54,7 @@ TEST(ListFiles, SkipsHiddenItemsLinksAndListsEachFileOnce) {
         EXPECT_FALSE(listed(entries, p)) << p;
     }
     for (const auto& e : entries) {
-        EXPECT_TRUE(e.url.is_absolute());
+        EXPECT_TRUE(fs::path(e.url).is_absolute());
         EXPECT_EQ(e.url, fs::canonical(e.url));
         EXPECT_TRUE(e.date.has_value());
     }
