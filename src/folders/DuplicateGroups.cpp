@@ -332,7 +332,7 @@ private:
 // to the search.
 class Prefetch {
 public:
-    explicit Prefetch(const Cancelled& cancelled) : cancelled_(cancelled) {
+    Prefetch() {
         // One core keeps listing; the others read.
         const unsigned readers =
             std::clamp(std::thread::hardware_concurrency(), 1u, kMaxReaders) - 1;
@@ -441,7 +441,9 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stopped_ || next_ < jobs_.size(); });
-            if (stopped_ || (cancelled_ && cancelled_())) {
+            // The listing asks whether to stop, and stops the readers; they
+            // never ask themselves, so the question comes from one thread.
+            if (stopped_) {
                 return;
             }
             Job& job = jobs_[next_++]; // a deque: stays in place as jobs are added
@@ -463,7 +465,6 @@ private:
         threads_.clear();
     }
 
-    const Cancelled& cancelled_;
     Sizes sizes_;                       // listing thread only
     std::vector<detail::Place> places_; // listing thread only
     std::mutex mutex_;
@@ -523,7 +524,7 @@ std::vector<Group> listAndFindDuplicates(const std::vector<std::filesystem::path
             }
         }
     } folders;
-    Prefetch prefetch(cancelled);
+    Prefetch prefetch;
     auto list = detail::listFiles(
         in, cancelled, skipped,
         [&](std::size_t i, const Entry& e, detail::Place place) { prefetch.listed(i, e, place); },
