@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <QLocale>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -207,6 +208,32 @@ private slots:
         QVERIFY(ui.screenText().contains(
             "Images that look alike. The sharpest, largest one of each group is kept."));
         QVERIFY(!ui.shows("delete-selected"));
+    }
+
+    // A file that looks like a picture but is not one is named, with why,
+    // when the user asks to see the files that could not be read.
+    void theFilesThatCouldNotBeReadAreListedOnDemand() {
+        FolderTree tree;
+        QVERIFY(tree.isValid());
+        {
+            std::ofstream out(tree.path("broken.jpg"), std::ios::binary);
+            out << "not a picture";
+        }
+        UiHarness ui;
+        QVERIFY(ui.start());
+        ui.folders().add(tree.pick());
+        QVERIFY(openFolders(ui));
+        QVERIFY(ui.click("find-duplicates"));
+        QVERIFY(searchEnded(ui));
+        QCOMPARE(ui.text("skipped-line"), "1 file could not be read.");
+        QVERIFY(!ui.shows("skipped-list"));
+        QVERIFY(ui.click("show-skipped"));
+        QTRY_COMPARE(ui.text("show-skipped"), "Hide");
+        QTRY_VERIFY(ui.shows("skipped-list"));
+        QTRY_VERIFY(ui.item("skipped-list")->height() >= 30);
+        QTRY_VERIFY(ui.screenText().contains(text(tree.path("broken.jpg"))));
+        QVERIFY(ui.click("show-skipped"));
+        QTRY_VERIFY(!ui.shows("skipped-list"));
     }
 
     // A long path stays on one line, shortened in the middle; a folder

@@ -36,35 +36,36 @@ ColumnLayout {
             onClicked: skipped.expanded = !skipped.expanded
         }
     }
-    Loader {
-        active: skipped.expanded
-        visible: active
+    // Not behind a Loader: a Loader cannot make this file's bound
+    // components, and the list never appeared.
+    ListView {
+        objectName: "skipped-list"
+        visible: skipped.expanded
+        // Never 0 high when shown: a list with no height makes no rows, so
+        // its content would stay 0 high and the list would never show.
+        implicitHeight: Math.min(Math.max(contentHeight, 40), 200)
         Layout.fillWidth: true
-        sourceComponent: ListView {
-            objectName: "skipped-list"
-            implicitHeight: Math.min(contentHeight, 200)
-            clip: true
-            model: skipped.files
-            ScrollBar.vertical: ScrollBar {}
-            delegate: ColumnLayout {
-                id: entry
-                required property var modelData
-                width: ListView.view.width
-                spacing: 0
-                StyledText {
-                    text: entry.modelData.path
-                    textStyle: Theme.footnote
-                    wrapMode: Text.NoWrap
-                    elide: Text.ElideMiddle
-                    Layout.fillWidth: true
-                }
-                StyledText {
-                    text: entry.modelData.reason
-                    textStyle: Theme.caption
-                    color: Theme.secondaryText
-                    bottomPadding: 4
-                    Layout.fillWidth: true
-                }
+        clip: true
+        model: skipped.expanded ? skipped.files : []
+        ScrollBar.vertical: ScrollBar {}
+        delegate: ColumnLayout {
+            id: entry
+            required property var modelData
+            width: ListView.view.width
+            spacing: 0
+            StyledText {
+                text: entry.modelData.path
+                textStyle: Theme.footnote
+                wrapMode: Text.NoWrap
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+            }
+            StyledText {
+                text: entry.modelData.reason
+                textStyle: Theme.caption
+                color: Theme.secondaryText
+                bottomPadding: 4
+                Layout.fillWidth: true
             }
         }
     }
