@@ -6,7 +6,7 @@
 // cost a run several times what jdupes takes for a whole small folder. So
 // this program links only the search for identical files and runs `--version`
 // and `folders --no-similar` itself; every other command line goes to the
-// commands module (quillaby-cli-commands.so, installed in lib/quillaby, found
+// commands module (quillaby-cli-commands.so, installed in lib/<arch>/quillaby, found
 // beside the program in a build tree), opened only then.
 #include "Command.hpp"
 #include "FoldersRun.hpp"
