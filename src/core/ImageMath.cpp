@@ -31,18 +31,14 @@ struct Tap {
 std::vector<Tap> taps(int from, int to) {
     std::vector<Tap> out(static_cast<std::size_t>(to));
     if (from >= to) {
-        const double scale = static_cast<double>(from) / to;
+        const auto covers = boxCovers(from, to);
         for (int o = 0; o < to; ++o) {
-            const double start = o * scale;
-            const double end = std::min<double>(from, (o + 1) * scale);
-            const int first = static_cast<int>(std::floor(start));
-            const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
+            const BoxCover& c = covers[static_cast<std::size_t>(o)];
             Tap& t = out[static_cast<std::size_t>(o)];
-            t.first = first;
+            t.first = c.first;
             double total = 0;
-            for (int i = first; i <= last; ++i) {
-                const double w = std::min<double>(end, i + 1) - std::max<double>(start, i);
-                t.weights.push_back(std::max(0.0, w));
+            for (int i = c.first; i <= c.last; ++i) {
+                t.weights.push_back(c.coverage(i));
                 total += t.weights.back();
             }
             for (double& w : t.weights) {
@@ -144,6 +140,23 @@ private:
 };
 
 } // namespace
+
+double BoxCover::coverage(int i) const {
+    return std::max(0.0, std::min<double>(end, i + 1) - std::max<double>(start, i));
+}
+
+std::vector<BoxCover> boxCovers(int from, int to) {
+    std::vector<BoxCover> out(static_cast<std::size_t>(std::max(to, 0)));
+    const double scale = static_cast<double>(from) / to;
+    for (int o = 0; o < to; ++o) {
+        BoxCover& c = out[static_cast<std::size_t>(o)];
+        c.start = o * scale;
+        c.end = std::min<double>(from, (o + 1) * scale);
+        c.first = static_cast<int>(std::floor(c.start));
+        c.last = std::min(from - 1, static_cast<int>(std::ceil(c.end)) - 1);
+    }
+    return out;
+}
 
 std::optional<Grey> grey(const Picture& p, int w, int h) {
     return drawn(p, w, h, Channel::luma);

@@ -58,6 +58,18 @@ template <typename Real> std::uint8_t roundedByte(Real v) {
     return static_cast<std::uint8_t>(whole + (v - static_cast<Real>(whole) >= Real(0.5) ? 1 : 0));
 }
 
+// Shrinking `from` samples to `to` (to <= from): the source interval
+// [start, end) output sample o covers, and the samples first...last it
+// touches. Sample i counts with coverage(i), its covered fraction.
+struct BoxCover {
+    double start = 0;
+    double end = 0;
+    int first = 0;
+    int last = 0;
+    double coverage(int i) const;
+};
+std::vector<BoxCover> boxCovers(int from, int to);
+
 // The 16 x 16 grey drawing of the picture, 256 bytes row by row.
 std::optional<std::vector<std::uint8_t>> signature(const Picture& p);
 

@@ -13,18 +13,15 @@ namespace quillaby {
 std::vector<RowShrinker::Tap> RowShrinker::boxTaps(int from, int to, std::vector<float>& weights) {
     std::vector<Tap> taps(static_cast<std::size_t>(to));
     const double scale = static_cast<double>(from) / to;
+    const auto covers = ImageMath::boxCovers(from, to);
     for (int o = 0; o < to; ++o) {
-        const double start = o * scale;
-        const double end = std::min<double>(from, (o + 1) * scale);
-        const int first = static_cast<int>(std::floor(start));
-        const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
+        const ImageMath::BoxCover& c = covers[static_cast<std::size_t>(o)];
         Tap& t = taps[static_cast<std::size_t>(o)];
-        t.first = first;
-        t.count = last - first + 1;
+        t.first = c.first;
+        t.count = c.last - c.first + 1;
         t.weightAt = weights.size();
-        for (int i = first; i <= last; ++i) {
-            const double w = std::min<double>(end, i + 1) - std::max<double>(start, i);
-            weights.push_back(static_cast<float>(std::max(0.0, w) / scale));
+        for (int i = c.first; i <= c.last; ++i) {
+            weights.push_back(static_cast<float>(c.coverage(i) / scale));
         }
     }
     return taps;
