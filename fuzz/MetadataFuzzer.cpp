@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the photo metadata reader (EXIF, XMP, the Apple
 // MakerNote, PNG text chunks, through Exiv2 and our own parsers): it must
 // never crash nor throw, whatever the file says.
-#include "library/MetadataReader.hpp"
+#include "library/index/MetadataReader.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the scan cache reader: it must never crash, and
 // whatever it accepts must survive being written and read again unchanged.
-#include "library/ScanCache.hpp"
+#include "library/scan/ScanCache.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 // byte, and every decoded text must be valid UTF-8; the records a search
 // reads straight from the text must be those of the parsed cards.
 #include "contacts/ContactsService.hpp"
-#include "contacts/VCardCodec.hpp"
-#include "contacts/VCardMapping.hpp"
-#include "contacts/VCardRecords.hpp"
-#include "contacts/VCardText.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
+#include "contacts/vcard/VCardMapping.hpp"
+#include "contacts/vcard/VCardRecords.hpp"
+#include "contacts/vcard/VCardText.hpp"
 
 #include <cstdint>
 #include <cstdlib>

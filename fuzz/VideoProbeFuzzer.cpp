@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the video probe as a file (an in-memory file, so
 // FFmpeg opens it as it opens any video of the library): it must never
 // crash, and only the containers the library lists are ever opened.
-#include "library/VideoProbe.hpp"
+#include "library/index/VideoProbe.hpp"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // second copies of another contact, written differently (swapped name parts,
 // capitals and accents, another phone format, an e-mail in capitals).
 // Goal: at most 0.5 s per grouping.
-#include "contacts/ContactMatcher.hpp"
-#include "contacts/ContactMerger.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
+#include "contacts/merge/ContactMerger.hpp"
 #include "FakeText.hpp"
 
 #include <algorithm>

@@ -18,10 +18,10 @@
 // of an earlier person written differently (another number format, capitals,
 // swapped name parts, a company card with the same address).
 #include "../contacts-match/FakeText.hpp"
-#include "contacts/ContactMatcher.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/ContactsService.hpp"
-#include "contacts/ContactStore.hpp"
-#include "contacts/VCardCodec.hpp"
+#include "contacts/stores/ContactStore.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 
 #include <algorithm>
 #include <chrono>

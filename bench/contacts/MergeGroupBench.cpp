@@ -4,7 +4,7 @@
 // with N: compare the time per card across 10,000, 20,000 and 100,000.
 //   build-*/bench/contacts/contacts_bench --benchmark_filter=MergeGroup
 #include "contacts/ContactsService.hpp"
-#include "contacts/ContactStore.hpp"
+#include "contacts/stores/ContactStore.hpp"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -4,8 +4,8 @@
 // codec alone and one merge. Files are warm in the page cache (just written).
 //   build-*/bench/contacts/contacts_bench
 #include "contacts/ContactsService.hpp"
-#include "contacts/ContactStore.hpp"
-#include "contacts/VCardCodec.hpp"
+#include "contacts/stores/ContactStore.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

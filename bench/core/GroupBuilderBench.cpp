@@ -1,8 +1,8 @@
 // Figures for the grouping core on synthetic libraries shaped like real ones:
 // a few per cent exact copies, a few neighbours per photo, bursts,
 // screenshots and videos.
-#include "core/GroupBuilder.hpp"
-#include "core/UnionFind.hpp"
+#include "core/grouping/GroupBuilder.hpp"
+#include "core/grouping/UnionFind.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -7,9 +7,9 @@
 // QUILLABY_BENCH_PHOTOS the number of photos (default 10000).
 #include "core/SettingsStore.hpp"
 #include "library/FolderLibrary.hpp"
-#include "library/InMemoryAccessPrompt.hpp"
-#include "library/InMemoryConfirmPrompt.hpp"
-#include "library/InMemoryTrashCan.hpp"
+#include "library/prompts/InMemoryAccessPrompt.hpp"
+#include "library/prompts/InMemoryConfirmPrompt.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
 
 #include <algorithm>
 #include <atomic>

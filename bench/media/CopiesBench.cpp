@@ -19,9 +19,9 @@
 // Table 2 forms two-member groups of the original and a copy of it
 // (downscaled, recompressed, blurred, cropped) and counts how often each keep
 // rule keeps the original.
-#include "core/BestPicker.hpp"
-#include "core/FineSignature.hpp"
-#include "core/ImageMath.hpp"
+#include "core/grouping/BestPicker.hpp"
+#include "core/image/FineSignature.hpp"
+#include "core/image/ImageMath.hpp"
 #include "media/ImageDecoder.hpp"
 #include "media/PhotoMeasure.hpp"
 #include "support/PhotoEdits.hpp"

@@ -13,7 +13,7 @@
 // Prints precision and recall of the joined pairs at each similarity level,
 // beside a 64-bit DCT perceptual hash at the usual Hamming thresholds, and
 // the weights and scale that work best, for FeaturePrint's constants.
-#include "core/FeatureDistance.hpp"
+#include "core/image/FeatureDistance.hpp"
 #include "media/FeaturePrint.hpp"
 #include "media/ImageDecoder.hpp"
 #include "PerceptualHash.hpp"

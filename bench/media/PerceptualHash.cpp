@@ -1,6 +1,6 @@
 #include "PerceptualHash.hpp"
 
-#include "core/ImageMath.hpp"
+#include "core/image/ImageMath.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // and one bit per low frequency (rows and columns 1...8) above their median.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <cstdint>
 #include <optional>

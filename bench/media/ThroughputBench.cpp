@@ -5,7 +5,7 @@
 // photographs in a temporary folder. Beside them: `djpeg -scale 1/8` on the
 // same JPEG files, the limit a DCT-scaled decoder can reach, and how far the
 // measurements move when a HEIC file's 320 px thumbnail stands in for it.
-#include "core/FeatureDistance.hpp"
+#include "core/image/FeatureDistance.hpp"
 #include "media/ImageDecoder.hpp"
 #include "media/PhotoMeasure.hpp"
 

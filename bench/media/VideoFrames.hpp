@@ -2,7 +2,7 @@
 // descriptor benchmark's re-shot pairs.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <filesystem>
 #include <vector>

@@ -9,15 +9,15 @@
 //   scan_bench synthetic [N]
 //       a rescan of N in-memory assets (default 100,000) whose measurements
 //       are all cached: seconds per step and the peak memory of the process
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "library/FolderLibrary.hpp"
 #include "library/IdentifierText.hpp"
-#include "library/InMemoryAccessPrompt.hpp"
-#include "library/InMemoryConfirmPrompt.hpp"
+#include "library/prompts/InMemoryAccessPrompt.hpp"
+#include "library/prompts/InMemoryConfirmPrompt.hpp"
 #include "library/InMemoryLibrary.hpp"
-#include "library/InMemoryTrashCan.hpp"
-#include "library/PhotoScanner.hpp"
-#include "library/ScanCache.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
+#include "library/scan/PhotoScanner.hpp"
+#include "library/scan/ScanCache.hpp"
 #include "LibraryMaker.hpp"
 
 #include <atomic>

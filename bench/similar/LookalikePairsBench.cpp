@@ -5,9 +5,9 @@
 // Prints a table: for each part, the largest value among planted pairs and
 // how many pairs of different pictures lie above it; then what the detail
 // test of the look-alike search keeps.
-#include "core/FeatureDistance.hpp"
-#include "core/FineSignature.hpp"
-#include "core/GroupBuilder.hpp"
+#include "core/image/FeatureDistance.hpp"
+#include "core/image/FineSignature.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "folders/FolderSearch.hpp"
 #include "folders/SimilarFilesFinder.hpp"
 #include "media/ImageFile.hpp"

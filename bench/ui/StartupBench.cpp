@@ -9,17 +9,17 @@
 // window through QuillabyApp) under the offscreen platform, over an in-memory
 // library, address book and Trash so that nothing of the user's is touched.
 #include "app/AppModel.hpp"
-#include "app/ContactsModel.hpp"
-#include "app/FolderModel.hpp"
-#include "app/QmlAccessPrompt.hpp"
-#include "app/QmlAddressBookChooser.hpp"
-#include "app/QmlConfirmPrompt.hpp"
-#include "app/QmlFolderChooser.hpp"
+#include "app/contacts/ContactsModel.hpp"
+#include "app/folders/FolderModel.hpp"
+#include "app/prompts/QmlAccessPrompt.hpp"
+#include "app/prompts/QmlAddressBookChooser.hpp"
+#include "app/prompts/QmlConfirmPrompt.hpp"
+#include "app/prompts/QmlFolderChooser.hpp"
 #include "app/QuillabyApp.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "library/InMemoryLibrary.hpp"
-#include "library/InMemoryTrashCan.hpp"
-#include "library/ScanCache.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
+#include "library/scan/ScanCache.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "app/PathText.hpp"
 #include "app/SkippedList.hpp"
-#include "library/ScanSkipped.hpp"
+#include "library/scan/ScanSkipped.hpp"
 #include "app/review/ItemIdText.hpp"
 
 #include <cmath>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/Category.hpp"
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "core/MediaItem.hpp"
 #include "core/ScanResults.hpp"
 #include "core/ScanSettings.hpp"
@@ -19,8 +19,8 @@
 #include "core/SkippedFile.hpp"
 #include "library/PhotoAccess.hpp"
 #include "library/PhotoLibrary.hpp"
-#include "library/PhotoScanner.hpp"
-#include "library/ScanCache.hpp"
+#include "library/scan/PhotoScanner.hpp"
+#include "library/scan/ScanCache.hpp"
 
 #include <atomic>
 #include <filesystem>

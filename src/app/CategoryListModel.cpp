@@ -1,7 +1,7 @@
 #include "app/CategoryListModel.hpp"
 
 #include "app/DisplayFormat.hpp"
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 
 #include <algorithm>
 

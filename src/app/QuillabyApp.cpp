@@ -1,12 +1,12 @@
 #include "app/QuillabyApp.hpp"
 
 #include "app/AppModel.hpp"
-#include "app/ContactsModel.hpp"
-#include "app/FolderModel.hpp"
-#include "app/QmlAccessPrompt.hpp"
-#include "app/QmlAddressBookChooser.hpp"
-#include "app/QmlConfirmPrompt.hpp"
-#include "app/QmlFolderChooser.hpp"
+#include "app/contacts/ContactsModel.hpp"
+#include "app/folders/FolderModel.hpp"
+#include "app/prompts/QmlAccessPrompt.hpp"
+#include "app/prompts/QmlAddressBookChooser.hpp"
+#include "app/prompts/QmlConfirmPrompt.hpp"
+#include "app/prompts/QmlFolderChooser.hpp"
 #include "app/thumbnails/ThumbProvider.hpp"
 
 #include <QGuiApplication>

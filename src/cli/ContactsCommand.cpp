@@ -5,11 +5,11 @@
 // the same model as the app; what the merge removes or replaces goes to the
 // desktop Trash. Texts that are not UTF-8 (file names above all) are spelled
 // as folders/JsonText.hpp describes, so they stay apart and reversible.
-#include "app/ContactsModel.hpp"
+#include "app/contacts/ContactsModel.hpp"
 #include "Command.hpp"
-#include "contacts/ContactMerger.hpp"
+#include "contacts/merge/ContactMerger.hpp"
 #include "folders/JsonText.hpp"
-#include "library/TrashCan.hpp"
+#include "library/trash/TrashCan.hpp"
 
 #include <algorithm>
 #include <iostream>

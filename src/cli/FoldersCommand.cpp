@@ -1,6 +1,6 @@
 // The folders command in the commands module: FoldersRun with the look-alike
 // search's settings and texts, which need Qt.
-#include "app/FolderModel.hpp"
+#include "app/folders/FolderModel.hpp"
 #include "Command.hpp"
 #include "core/ScanSettings.hpp"
 #include "FoldersRun.hpp"

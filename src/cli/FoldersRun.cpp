@@ -7,7 +7,7 @@
 #include "FoldersRun.hpp"
 
 #include "Command.hpp"
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "folders/JsonText.hpp"
 
 #include <cstring>

@@ -19,17 +19,17 @@
 // A cache that cannot be written is an error too (exit 2, after the JSON).
 #include "app/QtSettingsStore.hpp"
 #include "Command.hpp"
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "core/ScanSettings.hpp"
 #include "folders/JsonText.hpp"
 #include "library/FolderLibrary.hpp"
 #include "library/IdentifierText.hpp"
-#include "library/InMemoryAccessPrompt.hpp"
-#include "library/InMemoryConfirmPrompt.hpp"
-#include "library/InMemoryTrashCan.hpp"
-#include "library/PhotoScanner.hpp"
-#include "library/ScanCache.hpp"
-#include "library/ScanSkipped.hpp"
+#include "library/prompts/InMemoryAccessPrompt.hpp"
+#include "library/prompts/InMemoryConfirmPrompt.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
+#include "library/scan/PhotoScanner.hpp"
+#include "library/scan/ScanCache.hpp"
+#include "library/scan/ScanSkipped.hpp"
 
 #include <atomic>
 #include <charconv>

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "contacts/AddressBookChooser.hpp"
-#include "contacts/AddressBookDiscovery.hpp"
-#include "contacts/AddressBookLocation.hpp"
-#include "contacts/ContactStore.hpp"
+#include "contacts/stores/AddressBookDiscovery.hpp"
+#include "contacts/stores/AddressBookLocation.hpp"
+#include "contacts/stores/ContactStore.hpp"
 #include "core/SettingsStore.hpp"
 #include "core/Status.hpp"
 

@@ -5,7 +5,7 @@
 // thread that asks for access; may answer later (from the same thread).
 #pragma once
 
-#include "contacts/AddressBookLocation.hpp"
+#include "contacts/stores/AddressBookLocation.hpp"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "contacts/ContactLabels.hpp"
 
-#include "contacts/VCardCodec.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 
 #include <algorithm>
 #include <array>

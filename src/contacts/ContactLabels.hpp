@@ -6,7 +6,7 @@
 // left out. Pure functions, safe from any thread.
 #pragma once
 
-#include "contacts/VCard.hpp"
+#include "contacts/vcard/VCard.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,11 @@
 #include "contacts/ContactsService.hpp"
 
 #include "contacts/ContactLabels.hpp"
-#include "contacts/ContactMatcher.hpp"
-#include "contacts/ContactMerger.hpp"
-#include "contacts/VCardCodec.hpp"
-#include "contacts/VCardMapping.hpp"
-#include "contacts/VCardRecords.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
+#include "contacts/merge/ContactMerger.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
+#include "contacts/vcard/VCardMapping.hpp"
+#include "contacts/vcard/VCardRecords.hpp"
 
 #include <algorithm>
 #include <span>

@@ -7,7 +7,7 @@
 
 #include "contacts/AddressBookAccess.hpp"
 #include "contacts/ContactRecord.hpp"
-#include "contacts/ContactStore.hpp"
+#include "contacts/stores/ContactStore.hpp"
 #include "core/Status.hpp"
 
 #include <functional>

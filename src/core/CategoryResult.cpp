@@ -1,6 +1,6 @@
 #include "CategoryResult.hpp"
 
-#include "BestPicker.hpp"
+#include "core/grouping/BestPicker.hpp"
 
 namespace quillaby {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Category.hpp"
-#include "ItemGroup.hpp"
+#include "core/grouping/ItemGroup.hpp"
 
 #include <set>
 #include <string>

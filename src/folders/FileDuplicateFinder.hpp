@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/Date.hpp"
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 #include "core/SkippedFile.hpp"
 #include "media/ImageFile.hpp"
 

@@ -3,7 +3,7 @@
 // identical files links no decoder (the rest is in FolderSearchImages.cpp).
 #include "FolderSearch.hpp"
 
-#include "core/BestPicker.hpp"
+#include "core/grouping/BestPicker.hpp"
 #include "core/Category.hpp"
 
 namespace quillaby::FolderSearch {

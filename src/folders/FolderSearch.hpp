@@ -5,7 +5,7 @@
 // reports through plain callbacks, which may come from worker threads.
 #pragma once
 
-#include "core/ItemGroup.hpp"
+#include "core/grouping/ItemGroup.hpp"
 #include "core/MediaItem.hpp"
 #include "folders/FileDuplicateFinder.hpp"
 #include "folders/SimilarFilesFinder.hpp"

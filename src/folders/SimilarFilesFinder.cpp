@@ -1,9 +1,9 @@
 #include "SimilarFilesFinder.hpp"
 
-#include "core/BestPicker.hpp"
-#include "core/FeatureDistance.hpp"
-#include "core/FineSignature.hpp"
-#include "core/UnionFind.hpp"
+#include "core/grouping/BestPicker.hpp"
+#include "core/image/FeatureDistance.hpp"
+#include "core/image/FineSignature.hpp"
+#include "core/grouping/UnionFind.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // thread.
 #pragma once
 
-#include "core/ItemGroup.hpp"
+#include "core/grouping/ItemGroup.hpp"
 #include "core/MediaItem.hpp"
 
 #include <cstddef>

@@ -1,11 +1,11 @@
 #include "library/FolderLibrary.hpp"
 
-#include "library/FolderWalk.hpp"
+#include "library/index/FolderWalk.hpp"
 #include "library/IdentifierText.hpp"
-#include "library/LibraryIndex.hpp"
-#include "library/MediaFileType.hpp"
-#include "library/MetadataReader.hpp"
-#include "library/VideoProbe.hpp"
+#include "library/index/LibraryIndex.hpp"
+#include "library/index/MediaFileType.hpp"
+#include "library/index/MetadataReader.hpp"
+#include "library/index/VideoProbe.hpp"
 #include "media/ImageDecoder.hpp"
 #include "media/ImageFile.hpp"
 

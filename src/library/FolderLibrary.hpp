@@ -13,11 +13,11 @@
 #pragma once
 
 #include "core/SettingsStore.hpp"
-#include "library/AccessPrompt.hpp"
-#include "library/AssetGrouping.hpp"
-#include "library/ConfirmPrompt.hpp"
+#include "library/prompts/AccessPrompt.hpp"
+#include "library/index/AssetGrouping.hpp"
+#include "library/prompts/ConfirmPrompt.hpp"
 #include "library/PhotoLibrary.hpp"
-#include "library/TrashCan.hpp"
+#include "library/trash/TrashCan.hpp"
 
 #include <filesystem>
 #include <functional>

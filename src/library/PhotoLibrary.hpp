@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/Date.hpp"
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 #include "core/SkippedFile.hpp"
 #include "core/Status.hpp"
 

@@ -4,7 +4,7 @@
 // prints anything, whatever the input.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 #include "media/ImageHeader.hpp"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // distance near 0 means the same scene, about 1 is two unrelated photographs.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // recognised by content, not by extension. Thread-safe; silent on bad input.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <filesystem>
 #include <optional>

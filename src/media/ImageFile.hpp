@@ -1,7 +1,7 @@
 // ImageFile: small helpers over image files on disk, for the folder tools.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "media/PhotoMeasure.hpp"
 
-#include "core/FineSignature.hpp"
-#include "core/ImageMath.hpp"
+#include "core/image/FineSignature.hpp"
+#include "core/image/ImageMath.hpp"
 #include "media/FeaturePrint.hpp"
 
 namespace quillaby {

@@ -3,7 +3,7 @@
 // drawing, and the optional feature print. -1 marks a figure that could not be measured.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // applying an EXIF orientation. Pure functions over Picture values.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 namespace quillaby::PictureTransform {
 

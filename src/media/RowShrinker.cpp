@@ -1,6 +1,6 @@
 #include "media/RowShrinker.hpp"
 
-#include "core/ImageMath.hpp"
+#include "core/image/ImageMath.hpp"
 #include "media/PictureTransform.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // at a time; move-only.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "app/ContactsModel.hpp"
+#include "app/contacts/ContactsModel.hpp"
 
-#include "contacts/VCardCodec.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 
 #include <atomic>
 #include <QAbstractItemModelTester>

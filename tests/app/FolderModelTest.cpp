@@ -1,9 +1,9 @@
 // FolderModel: the folder list, the search on its worker thread (phases,
 // progress, stop), the results and selections it publishes, and the Trash.
-#include "app/FolderModel.hpp"
+#include "app/folders/FolderModel.hpp"
 
-#include "app/InMemoryFolderChooser.hpp"
-#include "library/InMemoryTrashCan.hpp"
+#include "app/prompts/InMemoryFolderChooser.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
 
 #include <atomic>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "contacts/ContactMatcher.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
 
 #include "contacts/ContactsService.hpp"
-#include "contacts/VCardCodec.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 
 #include <gtest/gtest.h>
 

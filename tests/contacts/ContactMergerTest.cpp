@@ -1,4 +1,4 @@
-#include "contacts/ContactMerger.hpp"
+#include "contacts/merge/ContactMerger.hpp"
 
 #include <gtest/gtest.h>
 

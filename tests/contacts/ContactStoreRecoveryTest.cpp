@@ -1,9 +1,9 @@
 // The file stores against everything outside one merge: a second opener
 // while it runs, a writer that died mid-way, a file edited after that, a
 // read-only book, and the Trash that takes what a merge removes.
-#include "contacts/BookLock.hpp"
+#include "contacts/stores/BookLock.hpp"
 #include "contacts/ContactsService.hpp"
-#include "contacts/ContactStore.hpp"
+#include "contacts/stores/ContactStore.hpp"
 #include "support/TempDir.hpp"
 
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "contacts/ContactsService.hpp"
 
 #include "contacts/ContactLabels.hpp"
-#include "contacts/VCardCodec.hpp"
-#include "contacts/VCardMapping.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
+#include "contacts/vcard/VCardMapping.hpp"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,6 +1,6 @@
-#include "contacts/VCardCodec.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 
-#include "contacts/VCardText.hpp"
+#include "contacts/vcard/VCardText.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -2,11 +2,11 @@
 // reader gives (every card parsed, then ContactsService::record), for any
 // bytes; and address-book files above the size limit are refused with a
 // reason.
-#include "contacts/VCardRecords.hpp"
+#include "contacts/vcard/VCardRecords.hpp"
 
 #include "contacts/ContactsService.hpp"
-#include "contacts/ContactStore.hpp"
-#include "contacts/VCardCodec.hpp"
+#include "contacts/stores/ContactStore.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 #include "support/TempDir.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "contacts/ContactsService.hpp"
-#include "contacts/ContactStore.hpp"
-#include "contacts/VCardCodec.hpp"
+#include "contacts/stores/ContactStore.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
 #include "support/TempDir.hpp"
 
 #include <filesystem>

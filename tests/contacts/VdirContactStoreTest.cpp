@@ -1,7 +1,7 @@
 #include "contacts/ContactsService.hpp"
-#include "contacts/ContactStore.hpp"
-#include "contacts/VCardCodec.hpp"
-#include "contacts/VCardMapping.hpp"
+#include "contacts/stores/ContactStore.hpp"
+#include "contacts/vcard/VCardCodec.hpp"
+#include "contacts/vcard/VCardMapping.hpp"
 #include "support/TempDir.hpp"
 
 #include <csignal>

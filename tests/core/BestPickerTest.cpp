@@ -1,4 +1,4 @@
-#include "core/BestPicker.hpp"
+#include "core/grouping/BestPicker.hpp"
 
 #include "support/Items.hpp"
 

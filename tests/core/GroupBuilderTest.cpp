@@ -1,4 +1,4 @@
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 
 #include "support/Items.hpp"
 

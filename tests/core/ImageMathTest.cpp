@@ -1,4 +1,4 @@
-#include "core/ImageMath.hpp"
+#include "core/image/ImageMath.hpp"
 
 #include <algorithm>
 #include <array>

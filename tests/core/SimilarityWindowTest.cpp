@@ -1,4 +1,4 @@
-#include "core/SimilarityWindow.hpp"
+#include "core/grouping/SimilarityWindow.hpp"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,4 +1,4 @@
-#include "core/UnionFind.hpp"
+#include "core/grouping/UnionFind.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

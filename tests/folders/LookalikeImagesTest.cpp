@@ -1,7 +1,7 @@
 // Look-alike images found in a real folder: copies of a photograph made the
 // usual ways join it; different pictures that the feature print alone puts
 // close together do not.
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "folders/FolderSearch.hpp"
 #include "support/PhotoEdits.hpp"
 #include "support/TempDir.hpp"

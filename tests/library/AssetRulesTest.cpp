@@ -1,6 +1,6 @@
-#include "library/AssetRules.hpp"
+#include "library/index/AssetRules.hpp"
 
-#include "library/MediaFileType.hpp"
+#include "library/index/MediaFileType.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "library/DateText.hpp"
+#include "library/index/DateText.hpp"
 
 #include "support/UtcSeconds.hpp"
 

@@ -1,7 +1,7 @@
 // The folder library against hostile and changing file trees: deletion,
 // names of any bytes, symbolic links, the index, damaged and vanishing files.
-#include "library/LibraryIndex.hpp"
-#include "library/TrashCan.hpp"
+#include "library/index/LibraryIndex.hpp"
+#include "library/trash/TrashCan.hpp"
 #include "support/LibraryFixture.hpp"
 #include "support/MediaFixtures.hpp"
 

@@ -1,4 +1,4 @@
-#include "library/LibraryIndex.hpp"
+#include "library/index/LibraryIndex.hpp"
 
 #include "support/TempDir.hpp"
 

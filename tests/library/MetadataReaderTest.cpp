@@ -1,4 +1,4 @@
-#include "library/MetadataReader.hpp"
+#include "library/index/MetadataReader.hpp"
 
 #include "support/MediaFixtures.hpp"
 #include "support/TempDir.hpp"

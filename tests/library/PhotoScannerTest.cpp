@@ -1,6 +1,6 @@
-#include "library/PhotoScanner.hpp"
+#include "library/scan/PhotoScanner.hpp"
 
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "library/InMemoryLibrary.hpp"
 #include "media/ImageDecoder.hpp"
 #include "support/LibraryFixture.hpp"

@@ -1,4 +1,4 @@
-#include "library/ScanCache.hpp"
+#include "library/scan/ScanCache.hpp"
 
 #include "library/IdentifierText.hpp"
 

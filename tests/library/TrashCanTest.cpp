@@ -1,4 +1,4 @@
-#include "library/TrashCan.hpp"
+#include "library/trash/TrashCan.hpp"
 
 #include "support/TempDir.hpp"
 

@@ -1,4 +1,4 @@
-#include "library/VideoProbe.hpp"
+#include "library/index/VideoProbe.hpp"
 
 #include "support/MediaFixtures.hpp"
 #include "support/TempDir.hpp"

@@ -1,8 +1,8 @@
 // Copies of one real photograph, made at test time: which are exact
 // duplicates of it, and which member of a similar group is kept.
-#include "core/BestPicker.hpp"
-#include "core/FineSignature.hpp"
-#include "core/GroupBuilder.hpp"
+#include "core/grouping/BestPicker.hpp"
+#include "core/image/FineSignature.hpp"
+#include "core/grouping/GroupBuilder.hpp"
 #include "media/ImageDecoder.hpp"
 #include "media/PhotoMeasure.hpp"
 #include "support/PhotoEdits.hpp"

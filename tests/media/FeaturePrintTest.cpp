@@ -1,6 +1,6 @@
 #include "media/FeaturePrint.hpp"
 
-#include "core/FeatureDistance.hpp"
+#include "core/image/FeatureDistance.hpp"
 #include "Fixtures.hpp"
 
 #include <cstring>

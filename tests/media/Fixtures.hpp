@@ -1,7 +1,7 @@
 // Pictures drawn in code and encoded into files for the media tests.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <cstdint>
 #include <filesystem>

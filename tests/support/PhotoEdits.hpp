@@ -3,7 +3,7 @@
 // links Qt6::Gui. Shapes only (no text), so no QGuiApplication is needed.
 #pragma once
 
-#include "core/Picture.hpp"
+#include "core/image/Picture.hpp"
 
 #include <algorithm>
 #include <cmath>

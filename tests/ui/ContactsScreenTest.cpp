@@ -2,7 +2,7 @@
 // access and a real vdir in a temporary home: choosing the book, finding,
 // reading the cards, merging one and all through their confirmations, the
 // refused state, and looking again after the book changed outside.
-#include "library/TrashCan.hpp"
+#include "library/trash/TrashCan.hpp"
 #include "support/UiHarness.hpp"
 
 #include <filesystem>

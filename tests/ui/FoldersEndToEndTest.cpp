@@ -5,7 +5,7 @@
 // naming where they were, the kept copy untouched, and the counts shrunk.
 #include "app/review/ItemIdText.hpp"
 #include "app/review/ReviewModel.hpp"
-#include "library/TrashCan.hpp"
+#include "library/trash/TrashCan.hpp"
 #include "support/FolderTree.hpp"
 #include "support/UiHarness.hpp"
 

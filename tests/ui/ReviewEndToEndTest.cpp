@@ -5,7 +5,7 @@
 // its .trashinfo, and the screen shrank.
 #include "app/review/ItemIdText.hpp"
 #include "library/FolderLibrary.hpp"
-#include "library/TrashCan.hpp"
+#include "library/trash/TrashCan.hpp"
 #include "support/UiHarness.hpp"
 
 #include <filesystem>

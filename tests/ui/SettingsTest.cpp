@@ -2,7 +2,7 @@
 // scan, and the help section.
 #include "app/Support.hpp"
 #include "contacts/AddressBookAccess.hpp"
-#include "contacts/AddressBookDiscovery.hpp"
+#include "contacts/stores/AddressBookDiscovery.hpp"
 #include "core/SettingsStore.hpp"
 #include "support/TestAssets.hpp"
 #include "support/UiHarness.hpp"

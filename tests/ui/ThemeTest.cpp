@@ -3,7 +3,7 @@
 // the theme. Saves screenshots of Settings and of the dialogs in both.
 #include "app/DesktopColorScheme.hpp"
 #include "contacts/AddressBookAccess.hpp"
-#include "contacts/AddressBookDiscovery.hpp"
+#include "contacts/stores/AddressBookDiscovery.hpp"
 #include "core/SettingsStore.hpp"
 #include "support/UiHarness.hpp"
 

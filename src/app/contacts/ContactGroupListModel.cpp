@@ -1,6 +1,6 @@
 #include "app/contacts/ContactGroupListModel.hpp"
 
-#include "contacts/ContactMerger.hpp"
+#include "contacts/merge/ContactMerger.hpp"
 
 #include <QVariantMap>
 

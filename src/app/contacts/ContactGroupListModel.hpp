@@ -7,7 +7,7 @@
 // GUI thread only; owned by ContactsModel.
 #pragma once
 
-#include "contacts/ContactGroup.hpp"
+#include "contacts/matching/ContactGroup.hpp"
 
 #include <optional>
 #include <QAbstractListModel>

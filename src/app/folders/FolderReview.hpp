@@ -8,7 +8,7 @@
 // A GUI-thread object; the folder model may be destroyed before it.
 #pragma once
 
-#include "app/FolderModel.hpp"
+#include "app/folders/FolderModel.hpp"
 #include "app/review/ReviewModel.hpp"
 
 #include <QObject>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "library/FolderLibrary.hpp"
-#include "library/InMemoryAccessPrompt.hpp"
-#include "library/InMemoryConfirmPrompt.hpp"
-#include "library/InMemoryTrashCan.hpp"
+#include "library/prompts/InMemoryAccessPrompt.hpp"
+#include "library/prompts/InMemoryConfirmPrompt.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
 #include "support/TempDir.hpp"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "support/MediaFixtures.hpp"
 
-#include "library/MetadataReader.hpp"
+#include "library/index/MetadataReader.hpp"
 #include "support/TempDir.hpp"
 
 #include <exiv2/exiv2.hpp>

@@ -1,6 +1,6 @@
 #include "support/UiHarness.hpp"
 
-#include "library/ScanCache.hpp"
+#include "library/scan/ScanCache.hpp"
 
 #include <algorithm>
 #include <functional>

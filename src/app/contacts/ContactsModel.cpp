@@ -1,0 +1,337 @@
+#include "app/contacts/ContactsModel.hpp"
+
+#include "app/PathText.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
+#include "contacts/merge/ContactMerger.hpp"
+#include "contacts/ContactsService.hpp"
+
+#include <algorithm>
+#include <QDir>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace quillaby {
+
+namespace {
+
+ContactsModel::Access fromService(ContactsService::Access a) {
+    switch (a) {
+    case ContactsService::Access::notDetermined:
+        return ContactsModel::NotDetermined;
+    case ContactsService::Access::denied:
+        return ContactsModel::Denied;
+    case ContactsService::Access::granted:
+        return ContactsModel::Granted;
+    }
+    return ContactsModel::Granted;
+}
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QStringList noticesOf(const std::unique_ptr<ContactStore>& store) {
+    QStringList out;
+    if (store) {
+        for (const auto& notice : store->notices()) {
+            out.append(qs(notice));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+struct ContactsModel::MergeRun {
+    std::vector<ContactGroup> groups;
+    std::size_t next = 0;
+    int removed = 0;
+    int failed = 0;
+    QStringList notices; // of the merges' stores
+    std::function<void(int)> done;
+};
+
+ContactsModel::ContactsModel(AddressBookAccess& book, QObject* parent)
+    : QObject(parent), book_(book), access_(fromService(ContactsService::currentAccess(book))) {
+    // One operation at a time: the worker never runs two tasks at once.
+    worker_.setMaxThreadCount(1);
+    setAccess(access_); // reads the chosen book
+}
+
+ContactsModel::~ContactsModel() {
+    worker_.waitForDone();
+}
+
+int ContactsModel::sameNameCount() const {
+    return static_cast<int>(std::count_if(groups_.begin(), groups_.end(),
+                                          [](const ContactGroup& g) { return !g.namesDiffer(); }));
+}
+
+void ContactsModel::find(std::function<void()> done) {
+    if (busy_) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    busy_ = true;
+    runFind([this, done = std::move(done)] {
+        busy_ = false;
+        if (done) {
+            done();
+        }
+    });
+}
+
+void ContactsModel::runFind(std::function<void()> done) {
+    setMessage({});
+    if (access_ != NotDetermined) {
+        readBook(std::move(done));
+        return;
+    }
+    // The chooser may answer at once or later; the model may be gone by then.
+    QPointer<ContactsModel> self(this);
+    ContactsService::requestAccess(book_,
+                                   [self, done = std::move(done)](ContactsService::Access a) {
+                                       if (!self) {
+                                           return;
+                                       }
+                                       self->setAccess(fromService(a));
+                                       self->readBook(std::move(done));
+                                   });
+}
+
+void ContactsModel::readBook(std::function<void()> done) {
+    if (access_ != Granted) {
+        done();
+        return;
+    }
+    setLoading(true);
+    worker_.start([this, done = std::move(done)]() mutable {
+        std::unique_ptr<ContactStore> store;
+        std::vector<ContactRecord> records;
+        Status status = book_.open(store);
+        if (status.ok()) {
+            status = ContactsService::fetchAll(*store, records);
+        }
+        // Grouping is pure; doing it here keeps a large book from stalling
+        // the window.
+        std::vector<ContactGroup> found;
+        if (status.ok()) {
+            found = ContactMatcher::groups(records);
+        }
+        const int count = static_cast<int>(records.size());
+        QMetaObject::invokeMethod(
+            this,
+            [this, status, count, found = std::move(found), notices = noticesOf(store),
+             done = std::move(done)]() mutable {
+                setNotices(notices);
+                if (status.ok()) {
+                    contactCount_ = count;
+                    setGroups(std::move(found));
+                    setSearched(true);
+                } else {
+                    setMessage(readFailureMessage(qs(status.message())));
+                }
+                setLoading(false);
+                done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(int)> done) {
+    if (busy_ || loading_) {
+        if (done) {
+            done(0);
+        }
+        return;
+    }
+    busy_ = true;
+    setLoading(true);
+    auto run = std::make_shared<MergeRun>();
+    run->groups = std::move(groups);
+    run->done = std::move(done);
+    mergeNext(std::move(run));
+}
+
+void ContactsModel::mergeNext(std::shared_ptr<MergeRun> run) {
+    if (run->next == run->groups.size()) {
+        setLoading(false);
+        runFind([this, run] {
+            // What the merges met comes first; the new search's notes follow.
+            QStringList notices = run->notices;
+            for (const auto& notice : std::as_const(notices_)) {
+                if (!notices.contains(notice)) {
+                    notices.append(notice);
+                }
+            }
+            setNotices(notices);
+            setMessage(outcomeMessage(run->removed, run->failed));
+            busy_ = false;
+            emit mergeFinished(run->removed, run->failed);
+            if (run->done) {
+                run->done(run->removed);
+            }
+        });
+        return;
+    }
+    std::vector<ContactRecord> members = run->groups[run->next].members;
+    worker_.start([this, run, members = std::move(members)] {
+        std::unique_ptr<ContactStore> store;
+        Status status = book_.open(store);
+        if (status.ok()) {
+            status = ContactsService::merge(*store, members);
+        }
+        const int removed = std::max(0, static_cast<int>(members.size()) - 1);
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, ok = status.ok(), removed, notices = noticesOf(store)] {
+                for (const auto& notice : notices) {
+                    if (!run->notices.contains(notice)) {
+                        run->notices.append(notice);
+                    }
+                }
+                if (ok) {
+                    run->removed += removed;
+                } else {
+                    ++run->failed;
+                }
+                ++run->next;
+                mergeNext(run);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ContactsModel::mergeGroups(const QStringList& ids) {
+    std::vector<ContactGroup> chosen;
+    for (const auto& id : ids) {
+        const std::string wanted = id.toStdString();
+        const auto it = std::find_if(groups_.begin(), groups_.end(),
+                                     [&](const ContactGroup& g) { return g.id() == wanted; });
+        if (it != groups_.end()) {
+            chosen.push_back(*it);
+        }
+    }
+    merge(std::move(chosen), nullptr);
+}
+
+void ContactsModel::mergeAll() {
+    std::vector<ContactGroup> same;
+    std::copy_if(groups_.begin(), groups_.end(), std::back_inserter(same),
+                 [](const ContactGroup& g) { return !g.namesDiffer(); });
+    merge(std::move(same), nullptr);
+}
+
+void ContactsModel::refreshAccess() {
+    setAccess(fromService(ContactsService::currentAccess(book_)));
+}
+
+void ContactsModel::openSettings() {
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    QPointer<ContactsModel> self(this);
+    const QString before = bookPath_;
+    ContactsService::requestAccess(book_, [self, before](ContactsService::Access a) {
+        if (!self) {
+            return;
+        }
+        self->setAccess(fromService(a));
+        if (self->bookPath_ != before && !self->bookPath_.isEmpty()) {
+            // The groups named contacts of the old book: merging them here
+            // would touch the wrong file.
+            self->setGroups({});
+            self->setSearched(false);
+            self->setMessage({});
+            self->setNotices({});
+        }
+        self->busy_ = false;
+    });
+}
+
+QString ContactsModel::outcomeMessage(int removed, int failed) {
+    if (failed > 0) {
+        return QString::number(failed) +
+               (failed == 1 ? QStringLiteral(" group") : QStringLiteral(" groups")) +
+               QStringLiteral(" could not be merged. The contacts were left as they were.");
+    }
+    return QStringLiteral("Merged. ") + QString::number(removed) +
+           QStringLiteral(" duplicate contact") +
+           (removed == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
+           QStringLiteral(" combined into the one kept.");
+}
+
+QString ContactsModel::readFailureMessage(const QString& description) {
+    return QStringLiteral("Your contacts could not be read: ") + description;
+}
+
+void ContactsModel::setAccess(Access a) {
+    // The book is read with the access: choosing another one may leave the
+    // access as it was.
+    const auto book = book_.book();
+    const QString name = book ? QString::fromStdString(book->name) : QString();
+    const QString path = book ? shortPathText(book->path) : QString();
+    if (access_ != a || name != bookName_ || path != bookPath_) {
+        access_ = a;
+        bookName_ = name;
+        bookPath_ = path;
+        emit accessChanged();
+    }
+}
+
+void ContactsModel::setGroups(std::vector<ContactGroup> groups) {
+    if (groups == groups_) {
+        return;
+    }
+    groups_ = std::move(groups);
+    groupList_.setGroups(groups_);
+    emit groupsChanged();
+}
+
+QString ContactsModel::noticeLine() const {
+    if (notices_.size() == 1) {
+        return notices_.front();
+    }
+    return notices_.isEmpty()
+               ? QString()
+               : QString::number(notices_.size()) + QStringLiteral(" notes about the address book");
+}
+
+void ContactsModel::setNotices(const QStringList& notices) {
+    // The book is named as the screen names it ("~/contacts").
+    QStringList shown = notices;
+    const auto book = book_.book();
+    if (book && !book->path.empty() && !bookPath_.isEmpty()) {
+        shown.replaceInStrings(QString::fromStdString(book->path), bookPath_);
+    }
+    if (notices_ != shown) {
+        notices_ = shown;
+        emit noticesChanged();
+    }
+}
+
+void ContactsModel::setLoading(bool on) {
+    if (loading_ != on) {
+        loading_ = on;
+        emit loadingChanged();
+    }
+}
+
+void ContactsModel::setSearched(bool on) {
+    if (searched_ != on) {
+        searched_ = on;
+        emit searchedChanged();
+    }
+}
+
+void ContactsModel::setMessage(const QString& text) {
+    if (message_ != text) {
+        message_ = text;
+        emit messageChanged();
+    }
+}
+
+} // namespace quillaby

@@ -1,0 +1,440 @@
+#include "app/folders/FolderModel.hpp"
+
+#include "app/PathText.hpp"
+#include "app/SkippedList.hpp"
+#include "core/Category.hpp"
+#include "core/grouping/GroupBuilder.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QLocale>
+#include <QMetaObject>
+
+namespace quillaby {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Progress of a phase is shown as a bar: reports that would not move it by a
+// tenth of a percent are not sent to the GUI thread, so a tree of a million
+// files does not flood the event queue. The first and last report of every
+// phase always go through, in order.
+class ProgressRelay {
+public:
+    bool shouldSend(std::int64_t done, std::int64_t total) {
+        std::lock_guard lock(mutex_);
+        const std::int64_t step = total > 0 ? done * 1000 / total : done;
+        if (total != lastTotal_ || step != lastStep_ || done == total || done <= 1) {
+            lastTotal_ = total;
+            lastStep_ = step;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::int64_t lastTotal_ = -1;
+    std::int64_t lastStep_ = -1;
+};
+
+fs::path normalFolder(const fs::path& folder) {
+    fs::path p = folder.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) {
+        p = p.parent_path(); // "/a/b/" and "/a/b" are one location
+    }
+    return p;
+}
+
+// A folder given as a dropped address; nothing unless it is a local folder.
+std::optional<fs::path> droppedFolder(const QUrl& url) {
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const fs::path p(QFile::encodeName(url.toLocalFile()).toStdString());
+    std::error_code ec;
+    if (!p.is_absolute() || !fs::is_directory(p, ec))
+        return std::nullopt;
+    return p;
+}
+
+// The remembered list: one line per folder, each the path's bytes
+// percent-encoded, so that any name (a newline, bytes that are not UTF-8)
+// survives the text store.
+std::string foldersText(const std::vector<fs::path>& folders) {
+    std::string text;
+    for (const auto& f : folders) {
+        const std::string& bytes = f.native();
+        if (!text.empty())
+            text += '\n';
+        text += QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                    .toPercentEncoding("/")
+                    .toStdString();
+    }
+    return text;
+}
+
+std::vector<fs::path> foldersFromText(const std::string& text) {
+    std::vector<fs::path> folders;
+    const QList<QByteArray> lines =
+        QByteArray(text.data(), static_cast<qsizetype>(text.size())).split('\n');
+    for (const QByteArray& line : lines) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(line.trimmed());
+        const fs::path p(bytes.toStdString());
+        if (!bytes.isEmpty() && !bytes.contains('\0') && p.is_absolute())
+            folders.push_back(p);
+    }
+    return folders;
+}
+
+int clampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT32_MAX));
+}
+
+} // namespace
+
+QString FolderModel::comparingPhase(qint64 files) {
+    return QStringLiteral("Comparing ") + QLocale().toString(files) + QStringLiteral(" files…");
+}
+
+QString FolderModel::lookingAtPhase(qint64 images) {
+    return QStringLiteral("Looking at ") + QLocale().toString(images) + QStringLiteral(" images…");
+}
+
+QString FolderModel::tooManyImagesMessage() {
+    return QStringLiteral("More than ") +
+           QLocale().toString(static_cast<qint64>(FolderSearch::kImageLimit)) +
+           QStringLiteral(" images: similar images were not checked. Choose fewer folders to "
+                          "include them.");
+}
+
+QString FolderModel::filesTrashedMessage(qint64 count) {
+    return QString::number(count) + QStringLiteral(" file") +
+           (count == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
+           QStringLiteral(" moved to the Trash. You can put them back from the Trash.");
+}
+
+QString FolderModel::trashFailuresMessage(qint64 count) {
+    return QString::number(count) + QStringLiteral(" file") +
+           (count == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(" could not be moved to the Trash (they may be locked or read-only).");
+}
+
+FolderModel::FolderModel(std::shared_ptr<TrashCan> trashCan, std::shared_ptr<FolderChooser> chooser,
+                         QObject* parent)
+    : QObject(parent), trashCan_(std::move(trashCan)), chooser_(std::move(chooser)) {}
+
+FolderModel::~FolderModel() {
+    if (cancel_) {
+        cancel_->store(true);
+    }
+    joinWorker();
+}
+
+void FolderModel::joinWorker() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+QStringList FolderModel::folders() const {
+    QStringList out;
+    for (const auto& f : folders_) {
+        out << pathText(f);
+    }
+    return out;
+}
+
+void FolderModel::setIncludeSimilar(bool on) {
+    if (includeSimilar_ != on) {
+        includeSimilar_ = on;
+        emit includeSimilarChanged();
+    }
+}
+
+int FolderModel::duplicateGroupCount() const {
+    return duplicates_ ? static_cast<int>(duplicates_->groups.size()) : 0;
+}
+
+int FolderModel::similarGroupCount() const {
+    return similar_ ? static_cast<int>(similar_->groups.size()) : 0;
+}
+
+void FolderModel::setDupSelection(Selection selection) {
+    if (dupSelection_ != selection) {
+        dupSelection_ = std::move(selection);
+        emit dupSelectionChanged();
+    }
+}
+
+void FolderModel::setSimSelection(Selection selection) {
+    if (simSelection_ != selection) {
+        simSelection_ = std::move(selection);
+        emit simSelectionChanged();
+    }
+}
+
+void FolderModel::setRunning(bool on) {
+    if (running_ != on) {
+        running_ = on;
+        emit runningChanged();
+    }
+}
+
+void FolderModel::setPhase(const QString& text) {
+    if (phase_ != text) {
+        phase_ = text;
+        emit phaseChanged();
+    }
+}
+
+void FolderModel::setDone(int value) {
+    if (done_ != value) {
+        done_ = value;
+        emit doneChanged();
+    }
+}
+
+void FolderModel::setTotal(int value) {
+    if (total_ != value) {
+        total_ = value;
+        emit totalChanged();
+    }
+}
+
+void FolderModel::setMessage(const QString& text) {
+    if (message_ != text) {
+        message_ = text;
+        emit messageChanged();
+    }
+}
+
+void FolderModel::setFilesChecked(qint64 value) {
+    if (filesChecked_ != value) {
+        filesChecked_ = value;
+        emit filesCheckedChanged();
+    }
+}
+
+void FolderModel::setDuplicates(std::optional<CategoryResult> result) {
+    if (duplicates_ != result) {
+        duplicates_ = std::move(result);
+        emit duplicatesChanged();
+    }
+}
+
+void FolderModel::setSimilar(std::optional<CategoryResult> result) {
+    if (similar_ != result) {
+        similar_ = std::move(result);
+        emit similarChanged();
+    }
+}
+
+void FolderModel::set(const QString& phase, int done, int total) {
+    setPhase(phase);
+    setDone(done);
+    setTotal(total);
+}
+
+void FolderModel::foldersEdited() {
+    if (store_)
+        store_->setText(kFoldersKey, foldersText(folders_));
+    emit foldersChanged();
+}
+
+void FolderModel::rememberIn(SettingsStore& store) {
+    store_ = nullptr; // adding the remembered ones rewrites nothing
+    const bool before = !folders_.empty();
+    if (const auto text = store.text(kFoldersKey)) {
+        for (const auto& f : foldersFromText(*text))
+            add(f);
+    }
+    store_ = &store;
+    if (before)
+        store_->setText(kFoldersKey, foldersText(folders_));
+}
+
+void FolderModel::add(const fs::path& folder) {
+    const auto p = normalFolder(folder);
+    if (std::find(folders_.begin(), folders_.end(), p) == folders_.end()) {
+        folders_.push_back(p);
+        foldersEdited();
+    }
+}
+
+bool FolderModel::acceptsDrop(const QList<QUrl>& urls) const {
+    return !running_ && std::any_of(urls.begin(), urls.end(),
+                                    [](const QUrl& u) { return droppedFolder(u).has_value(); });
+}
+
+int FolderModel::addDropped(const QList<QUrl>& urls) {
+    if (running_)
+        return 0;
+    const auto before = folders_.size();
+    for (const QUrl& url : urls) {
+        if (const auto folder = droppedFolder(url))
+            add(*folder);
+    }
+    return static_cast<int>(folders_.size() - before);
+}
+
+void FolderModel::choose() {
+    if (!chooser_) {
+        return;
+    }
+    FolderChooser::Request request{kChoosePrompt, kChooseMessage, true, true};
+    chooser_->chooseFolders(request, [this](FolderChooser::Answer answer) {
+        if (answer) {
+            for (const auto& f : *answer) {
+                add(f);
+            }
+        }
+    });
+}
+
+void FolderModel::remove(const fs::path& folder) {
+    const auto p = normalFolder(folder);
+    const auto before = folders_.size();
+    std::erase(folders_, p);
+    if (folders_.size() != before) {
+        foldersEdited();
+    }
+}
+
+void FolderModel::remove(const QString& folder) {
+    remove(pathFromText(folder));
+}
+
+void FolderModel::scan(float threshold) {
+    if (running_ || folders_.empty()) {
+        return;
+    }
+    joinWorker(); // the last search has ended; its thread is finishing
+    setRunning(true);
+    set(kListingPhase, 0, 0);
+    setMessage({});
+    setDuplicates(std::nullopt);
+    setSimilar(std::nullopt);
+
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    cancel_ = cancel;
+    // The thread posts to this object only while it exists: the destructor
+    // stops and joins it first, and Qt drops the calls still queued.
+    worker_ = std::thread([this, cancel, folders = folders_, similar = includeSimilar_, threshold] {
+        auto relay = std::make_shared<ProgressRelay>();
+        FolderSearch::Events events;
+        events.cancelled = [cancel, hook = stopCheckHook_] {
+            if (hook) {
+                hook();
+            }
+            return cancel->load();
+        };
+        events.comparing = [this](std::int64_t files) {
+            QMetaObject::invokeMethod(
+                this, [this, files] { set(comparingPhase(files), 0, 0); }, Qt::QueuedConnection);
+        };
+        events.lookingAt = [this](std::int64_t images) {
+            QMetaObject::invokeMethod(
+                this, [this, images] { set(lookingAtPhase(images), 0, clampToInt(images)); },
+                Qt::QueuedConnection);
+        };
+        events.progress = [this, relay](std::int64_t done, std::int64_t total) {
+            if (relay->shouldSend(done, total)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, done, total] {
+                        setDone(clampToInt(done));
+                        setTotal(clampToInt(total));
+                    },
+                    Qt::QueuedConnection);
+            }
+        };
+        auto output = FolderSearch::run(folders, similar, threshold, events);
+        QMetaObject::invokeMethod(
+            this, [this, output = std::move(output)]() mutable { finish(std::move(output)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FolderModel::scanAtLevel(int similarity) {
+    scan(GroupBuilder::kSimilarityLevels[GroupBuilder::level(similarity)]);
+}
+
+QString FolderModel::skippedLine() const {
+    return skippedLineText(skipped_);
+}
+
+QVariantList FolderModel::skippedFiles() const {
+    return skippedEntries(skipped_);
+}
+
+void FolderModel::finish(FolderSearch::Output output) {
+    CategoryResult dups = CategoryResult::empty(Category::duplicates);
+    dups.groups = std::move(output.duplicates);
+    CategoryResult sims = CategoryResult::empty(Category::similar);
+    sims.groups = std::move(output.similar);
+    setDupSelection(Selection::suggested(dups, false));
+    setSimSelection(Selection::suggested(sims, false));
+    setDuplicates(std::move(dups));
+    setSimilar(std::move(sims));
+    setFilesChecked(output.filesChecked);
+    skipped_ = std::move(output.skipped);
+    emit skippedChanged();
+    set({}, done_, total_);
+    setMessage(output.cancelled       ? kStoppedMessage
+               : output.tooManyImages ? tooManyImagesMessage()
+                                      : QString());
+    setRunning(false);
+}
+
+void FolderModel::stop() {
+    if (running_ && cancel_) {
+        cancel_->store(true);
+    }
+}
+
+std::set<std::string> FolderModel::trash(const std::set<std::string>& ids) {
+    if (running_) {
+        return {};
+    }
+    std::set<std::string> removed;
+    qint64 failures = 0;
+    for (const auto& id : ids) {
+        const fs::path path(id);
+        const Status status = trashCan_ ? trashCan_->moveToTrash(path) : Status::failed("no Trash");
+        std::error_code ec;
+        if (status.ok() || !fs::exists(fs::symlink_status(path, ec))) {
+            removed.insert(id); // moved, or gone already: either way not there any more
+        } else {
+            ++failures;
+        }
+    }
+    if (duplicates_) {
+        setDuplicates(duplicates_->removing(removed));
+    }
+    if (similar_) {
+        setSimilar(similar_->removing(removed));
+    }
+    auto without = [&](Selection s) {
+        for (const auto& id : removed) {
+            s.marked.erase(id);
+        }
+        return s;
+    };
+    setDupSelection(without(dupSelection_));
+    setSimSelection(without(simSelection_));
+    setMessage(failures == 0 ? filesTrashedMessage(static_cast<qint64>(removed.size()))
+                             : trashFailuresMessage(failures));
+    return removed;
+}
+
+int FolderModel::trashMarked(bool similar) {
+    const auto marked = (similar ? simSelection_ : dupSelection_).marked; // trash edits both
+    return static_cast<int>(trash(marked).size());
+}
+
+} // namespace quillaby

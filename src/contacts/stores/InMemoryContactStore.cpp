@@ -1,0 +1,77 @@
+// The in-memory store for tests: contacts in a shared ContactStore::Memory
+// that the test can inspect and tell to fail.
+#include "contacts/stores/ContactStore.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+
+namespace quillaby {
+
+namespace {
+
+class InMemoryContactStore final : public ContactStore {
+public:
+    explicit InMemoryContactStore(std::shared_ptr<Memory> memory) : memory_(std::move(memory)) {}
+
+    Status readAll(std::vector<Contact>& out) override {
+        out.clear();
+        if (auto failure = fail("readAll")) {
+            return *failure;
+        }
+        out = memory_->contacts;
+        return Status::okStatus();
+    }
+
+    Status read(const std::vector<std::string>& ids, std::vector<Contact>& out) override {
+        out.clear();
+        if (auto failure = fail("read")) {
+            return *failure;
+        }
+        const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
+        for (const auto& c : memory_->contacts) {
+            if (wanted.contains(c.id)) {
+                out.push_back(c);
+            }
+        }
+        return Status::okStatus();
+    }
+
+    Status save(const Contact& update, const std::vector<std::string>& deleteIDs) override {
+        if (auto failure = fail("save")) {
+            return *failure;
+        }
+        auto& all = memory_->contacts;
+        auto kept = std::find_if(all.begin(), all.end(),
+                                 [&](const Contact& c) { return c.id == update.id; });
+        if (kept == all.end()) {
+            return Status::notFound("The contact to keep no longer exists.");
+        }
+        *kept = update;
+        const std::unordered_set<std::string> removed(deleteIDs.begin(), deleteIDs.end());
+        std::erase_if(
+            all, [&](const Contact& c) { return c.id != update.id && removed.contains(c.id); });
+        ++memory_->saves;
+        return Status::okStatus();
+    }
+
+private:
+    std::optional<Status> fail(std::string_view operation) {
+        if (memory_->failAt != operation) {
+            return std::nullopt;
+        }
+        memory_->failAt.clear();
+        return memory_->failure;
+    }
+
+    std::shared_ptr<Memory> memory_;
+};
+
+} // namespace
+
+std::unique_ptr<ContactStore>
+newInMemoryContactStore(std::shared_ptr<ContactStore::Memory> memory) {
+    return std::make_unique<InMemoryContactStore>(std::move(memory));
+}
+
+} // namespace quillaby

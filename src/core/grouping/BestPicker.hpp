@@ -1,0 +1,25 @@
+// BestPicker: which item of a group of alike items to suggest keeping.
+// Stateless and pure.
+#pragma once
+
+#include "core/Category.hpp"
+#include "core/MediaItem.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quillaby::BestPicker {
+
+// Duplicates: the oldest copy (favourites first). Bursts: the first user
+// pick, else the score rule. Elsewhere: the score rule. Nothing when empty.
+std::optional<std::string> best(std::span<const MediaItem> in, Category category);
+
+// The best-scoring item: 0.6 × relative sharpness + 0.4 × relative pixel
+// count + 2 for a favourite; ties go to more bytes, then the first identifier
+// in text order. Relative sharpness is against the sharpest member with at
+// least a quarter of the largest pixel count, and half of that counts as 1.
+// Nothing when empty.
+std::optional<std::string> scored(std::span<const MediaItem> items);
+
+} // namespace quillaby::BestPicker

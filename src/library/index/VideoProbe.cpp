@@ -1,0 +1,395 @@
+#include "library/index/VideoProbe.hpp"
+
+#include "library/index/DateText.hpp"
+#include "media/FileBytes.hpp"
+#include "media/SharedLibrary.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/version.h>
+#include <libavformat/avformat.h>
+#include <libavformat/version.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/version.h>
+#include <libswscale/swscale.h>
+#include <libswscale/version.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <QLoggingCategory>
+#include <string>
+
+namespace quillaby::VideoProbe {
+
+namespace {
+
+// FFmpeg is opened the first time a video is looked at, not when the
+// program starts: its libraries and theirs (well over a hundred) cost every
+// start a tenth of a second, and most runs never meet a video. The sonames
+// are those of the headers we were built with.
+struct FFmpeg {
+    decltype(&::avformat_alloc_context) avformat_alloc_context = nullptr;
+    decltype(&::avformat_open_input) avformat_open_input = nullptr;
+    decltype(&::avformat_close_input) avformat_close_input = nullptr;
+    decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
+    decltype(&::av_read_frame) av_read_frame = nullptr;
+    decltype(&::av_stream_get_side_data) av_stream_get_side_data = nullptr;
+    decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
+    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
+    decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
+    decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
+    decltype(&::avcodec_open2) avcodec_open2 = nullptr;
+    decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
+    decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+    decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
+    decltype(&::av_packet_free) av_packet_free = nullptr;
+    decltype(&::av_packet_unref) av_packet_unref = nullptr;
+    decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+    decltype(&::av_frame_free) av_frame_free = nullptr;
+    decltype(&::av_dict_get) av_dict_get = nullptr;
+    decltype(&::av_dict_set) av_dict_set = nullptr;
+    decltype(&::av_dict_free) av_dict_free = nullptr;
+    decltype(&::av_strdup) av_strdup = nullptr;
+    decltype(&::av_log_set_callback) av_log_set_callback = nullptr;
+    decltype(&::av_log_format_line2) av_log_format_line2 = nullptr;
+    decltype(&::av_display_rotation_get) av_display_rotation_get = nullptr;
+    decltype(&::sws_getContext) sws_getContext = nullptr;
+    decltype(&::sws_scale) sws_scale = nullptr;
+    decltype(&::sws_freeContext) sws_freeContext = nullptr;
+    void* avutil = nullptr;
+    void* swscale = nullptr;
+    void* avcodec = nullptr;
+    void* avformat = nullptr;
+    bool ready = false;
+};
+
+using SharedLibrary::symbol;
+
+FFmpeg loadFFmpeg() {
+    FFmpeg f;
+    f.avutil = SharedLibrary::open("avutil", LIBAVUTIL_VERSION_MAJOR);
+    f.swscale = SharedLibrary::open("swscale", LIBSWSCALE_VERSION_MAJOR);
+    f.avcodec = SharedLibrary::open("avcodec", LIBAVCODEC_VERSION_MAJOR);
+    f.avformat = SharedLibrary::open("avformat", LIBAVFORMAT_VERSION_MAJOR);
+    bool found = true;
+    found = symbol(f.avformat, "avformat_alloc_context", f.avformat_alloc_context) && found;
+    found = symbol(f.avformat, "avformat_open_input", f.avformat_open_input) && found;
+    found = symbol(f.avformat, "avformat_close_input", f.avformat_close_input) && found;
+    found = symbol(f.avformat, "avformat_find_stream_info", f.avformat_find_stream_info) && found;
+    found = symbol(f.avformat, "av_read_frame", f.av_read_frame) && found;
+    found = symbol(f.avformat, "av_stream_get_side_data", f.av_stream_get_side_data) && found;
+    found = symbol(f.avcodec, "avcodec_find_decoder", f.avcodec_find_decoder) && found;
+    found = symbol(f.avcodec, "avcodec_alloc_context3", f.avcodec_alloc_context3) && found;
+    found = symbol(f.avcodec, "avcodec_free_context", f.avcodec_free_context) && found;
+    found = symbol(f.avcodec, "avcodec_parameters_to_context", f.avcodec_parameters_to_context) &&
+            found;
+    found = symbol(f.avcodec, "avcodec_open2", f.avcodec_open2) && found;
+    found = symbol(f.avcodec, "avcodec_send_packet", f.avcodec_send_packet) && found;
+    found = symbol(f.avcodec, "avcodec_receive_frame", f.avcodec_receive_frame) && found;
+    found = symbol(f.avcodec, "av_packet_alloc", f.av_packet_alloc) && found;
+    found = symbol(f.avcodec, "av_packet_free", f.av_packet_free) && found;
+    found = symbol(f.avcodec, "av_packet_unref", f.av_packet_unref) && found;
+    found = symbol(f.avutil, "av_frame_alloc", f.av_frame_alloc) && found;
+    found = symbol(f.avutil, "av_frame_free", f.av_frame_free) && found;
+    found = symbol(f.avutil, "av_dict_get", f.av_dict_get) && found;
+    found = symbol(f.avutil, "av_dict_set", f.av_dict_set) && found;
+    found = symbol(f.avutil, "av_dict_free", f.av_dict_free) && found;
+    found = symbol(f.avutil, "av_strdup", f.av_strdup) && found;
+    found = symbol(f.avutil, "av_log_set_callback", f.av_log_set_callback) && found;
+    found = symbol(f.avutil, "av_log_format_line2", f.av_log_format_line2) && found;
+    found = symbol(f.avutil, "av_display_rotation_get", f.av_display_rotation_get) && found;
+    found = symbol(f.swscale, "sws_getContext", f.sws_getContext) && found;
+    found = symbol(f.swscale, "sws_scale", f.sws_scale) && found;
+    found = symbol(f.swscale, "sws_freeContext", f.sws_freeContext) && found;
+    f.ready = found;
+    return f;
+}
+
+// The loaded functions; ready is false when FFmpeg is missing (no video is
+// then readable, as with a file FFmpeg cannot open). Kept for the process.
+const FFmpeg& ff() {
+    static const FFmpeg loaded = loadFFmpeg();
+    return loaded;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { ff().avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { ff().avcodec_free_context(&c); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* f) const { ff().av_frame_free(&f); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* p) const { ff().av_packet_free(&p); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+// Bounds the work on a damaged stream that never yields a frame.
+constexpr int kMaxPacketsForPoster = 400;
+
+// FFmpeg's messages about damaged files go to this debug category (off unless
+// QT_LOGGING_RULES turns it on), never to the terminal.
+Q_LOGGING_CATEGORY(videoLog, "quillaby.video", QtInfoMsg)
+
+void logToCategory(void* context, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING || !videoLog().isDebugEnabled()) {
+        return;
+    }
+    char line[1024];
+    int prefix = 1;
+    ff().av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+    qCDebug(videoLog, "%s", line);
+}
+
+// Only local files, and only the containers the library lists as videos
+// (ISO media and QuickTime, Matroska and WebM, AVI): a playlist or manifest
+// named like a video is never followed anywhere.
+constexpr const char* kProtocols = "file";
+constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi";
+
+Input open(const std::filesystem::path& path) {
+    if (!ff().ready) {
+        return nullptr;
+    }
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { ff().av_log_set_callback(logToCategory); });
+    // Opened by us first, so that only a regular file reaches FFmpeg.
+    const auto file = ReadOnlyFile::open(path);
+    if (!file) {
+        return nullptr;
+    }
+    AVFormatContext* raw = ff().avformat_alloc_context();
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    raw->protocol_whitelist = ff().av_strdup(kProtocols);
+    raw->format_whitelist = ff().av_strdup(kDemuxers);
+    AVDictionary* options = nullptr;
+    ff().av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
+    const int opened = ff().avformat_open_input(&raw, file->path().c_str(), nullptr, &options);
+    ff().av_dict_free(&options);
+    if (opened < 0) {
+        return nullptr; // avformat_open_input freed the context
+    }
+    return Input(raw);
+}
+
+int videoStream(AVFormatContext* ctx) {
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const auto* par = ctx->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Clockwise quarter turns the player applies when showing the stream.
+int quarterTurns(AVStream* stream) {
+    double degrees = 0;
+    if (const auto* matrix = reinterpret_cast<const std::int32_t*>(
+            ff().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
+        degrees = -ff().av_display_rotation_get(matrix); // counter-clockwise → clockwise
+    } else if (auto* tag = ff().av_dict_get(stream->metadata, "rotate", nullptr, 0)) {
+        degrees = std::atof(tag->value);
+    }
+    if (std::isnan(degrees)) {
+        return 0;
+    }
+    const int turns = static_cast<int>(std::lround(degrees / 90.0)) % 4;
+    return turns < 0 ? turns + 4 : turns;
+}
+
+std::string tag(AVFormatContext* ctx, AVStream* stream, const char* key) {
+    if (auto* e = ff().av_dict_get(ctx->metadata, key, nullptr, 0)) {
+        return e->value;
+    }
+    if (stream != nullptr) {
+        if (auto* e = ff().av_dict_get(stream->metadata, key, nullptr, 0)) {
+            return e->value;
+        }
+    }
+    return {};
+}
+
+// Rotates an RGBA picture clockwise by quarter turns.
+Picture rotated(const Picture& in, int turns) {
+    if (turns == 0) {
+        return in;
+    }
+    Picture out;
+    out.format = in.format;
+    out.width = turns == 2 ? in.width : in.height;
+    out.height = turns == 2 ? in.height : in.width;
+    out.pixels.resize(in.pixels.size());
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            int nx = 0;
+            int ny = 0;
+            if (turns == 1) {
+                nx = in.height - 1 - y;
+                ny = x;
+            } else if (turns == 2) {
+                nx = in.width - 1 - x;
+                ny = in.height - 1 - y;
+            } else {
+                nx = y;
+                ny = in.width - 1 - x;
+            }
+            const auto from = (static_cast<std::size_t>(y) * in.width + x) * 4;
+            const auto to = (static_cast<std::size_t>(ny) * out.width + nx) * 4;
+            std::copy_n(in.pixels.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                        out.pixels.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    return out;
+}
+
+std::optional<Picture> toPicture(const AVFrame* frame, int side, bool fill, bool swapped) {
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0) {
+        return std::nullopt;
+    }
+    // The displayed size decides the scale; a quarter turn swaps it.
+    const int dw = swapped ? h : w;
+    const int dh = swapped ? w : h;
+    const int reference = fill ? std::min(dw, dh) : std::max(dw, dh);
+    const double scale = side > 0 && reference > side ? double(side) / reference : 1.0;
+    const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
+    SwsContext* sws = ff().sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), tw, th,
+                                          AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
+    if (sws == nullptr) {
+        return std::nullopt;
+    }
+    Picture p;
+    p.width = tw;
+    p.height = th;
+    p.format = Picture::Format::Rgba8;
+    p.pixels.resize(static_cast<std::size_t>(tw) * th * 4);
+    std::uint8_t* dst[4] = {p.pixels.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {tw * 4, 0, 0, 0};
+    const int rows = ff().sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
+    ff().sws_freeContext(sws);
+    if (rows <= 0) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+} // namespace
+
+std::optional<FileFacts> probe(const std::filesystem::path& path) {
+    Input ctx = open(path);
+    if (!ctx) {
+        return std::nullopt;
+    }
+    int index = videoStream(ctx.get());
+    AVStream* stream = index >= 0 ? ctx->streams[index] : nullptr;
+    if (stream == nullptr || stream->codecpar->width <= 0 || ctx->duration == AV_NOPTS_VALUE) {
+        // Some containers say little before their streams are looked at.
+        if (ff().avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+            return std::nullopt;
+        }
+        index = videoStream(ctx.get());
+        stream = index >= 0 ? ctx->streams[index] : nullptr;
+    }
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
+    FileFacts facts;
+    facts.kind = MediaFileKind::video;
+    const bool swapped = quarterTurns(stream) % 2 == 1;
+    facts.pixelWidth = swapped ? stream->codecpar->height : stream->codecpar->width;
+    facts.pixelHeight = swapped ? stream->codecpar->width : stream->codecpar->height;
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        facts.duration = static_cast<double>(ctx->duration) / AV_TIME_BASE;
+    } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        facts.duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    }
+    facts.created = DateText::fromIso(tag(ctx.get(), nullptr, "com.apple.quicktime.creationdate"));
+    if (!facts.created) {
+        facts.created = DateText::fromIso(tag(ctx.get(), stream, "creation_time"));
+    }
+    if (facts.created && secondsSince1970(*facts.created) <= 0) {
+        facts.created.reset(); // an unset QuickTime time, not a real date
+    }
+    facts.contentId = tag(ctx.get(), nullptr, "com.apple.quicktime.content.identifier");
+    facts.encoder = tag(ctx.get(), stream, "encoder");
+    facts.title = tag(ctx.get(), nullptr, "title");
+    facts.software = tag(ctx.get(), nullptr, "com.apple.quicktime.software");
+    return facts;
+}
+
+std::optional<Picture> posterFrame(const std::filesystem::path& path, int side, bool fill) {
+    Input ctx = open(path);
+    if (!ctx || ff().avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+        return std::nullopt;
+    }
+    const int index = videoStream(ctx.get());
+    if (index < 0) {
+        return std::nullopt;
+    }
+    AVStream* stream = ctx->streams[index];
+    const AVCodec* codec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) {
+        return std::nullopt;
+    }
+    std::unique_ptr<AVCodecContext, CodecCloser> dec(ff().avcodec_alloc_context3(codec));
+    if (!dec || ff().avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0) {
+        return std::nullopt;
+    }
+    dec->thread_count = 1;
+    if (ff().avcodec_open2(dec.get(), codec, nullptr) < 0) {
+        return std::nullopt;
+    }
+    std::unique_ptr<AVPacket, PacketCloser> packet(ff().av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameCloser> frame(ff().av_frame_alloc());
+    if (!packet || !frame) {
+        return std::nullopt;
+    }
+    const int turns = quarterTurns(stream);
+    bool draining = false;
+    for (int n = 0; n < kMaxPacketsForPoster; ++n) {
+        if (!draining) {
+            const int read = ff().av_read_frame(ctx.get(), packet.get());
+            if (read < 0) {
+                draining = true;
+                ff().avcodec_send_packet(dec.get(), nullptr);
+            } else if (packet->stream_index != index) {
+                ff().av_packet_unref(packet.get());
+                continue;
+            } else {
+                ff().avcodec_send_packet(dec.get(), packet.get());
+                ff().av_packet_unref(packet.get());
+            }
+        }
+        const int got = ff().avcodec_receive_frame(dec.get(), frame.get());
+        if (got == 0) {
+            auto picture = toPicture(frame.get(), side, fill, turns % 2 == 1);
+            if (!picture) {
+                return std::nullopt;
+            }
+            return rotated(*picture, turns);
+        }
+        if (got != AVERROR(EAGAIN)) {
+            return std::nullopt;
+        }
+        if (draining) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace quillaby::VideoProbe

@@ -1,0 +1,24 @@
+// VideoProbe: what a video file's container says (FFmpeg libavformat), and
+// one decoded frame as a poster picture. Reads only the headers for the
+// probe. Safe to call from several threads at once; never throws.
+#pragma once
+
+#include "core/image/Picture.hpp"
+#include "library/index/FileFacts.hpp"
+
+#include <filesystem>
+#include <optional>
+
+namespace quillaby::VideoProbe {
+
+// Facts of a video (kind video): displayed size (rotation applied),
+// duration, creation time (QuickTime creation date with its offset, else the
+// container's creation_time), content identifier, encoder and title tags.
+// None when FFmpeg cannot open the file as a video.
+std::optional<FileFacts> probe(const std::filesystem::path& path);
+
+// The first frame, rotation applied, scaled so that it fits inside
+// side × side (fill = false) or covers it (fill = true). Never enlarged.
+std::optional<Picture> posterFrame(const std::filesystem::path& path, int side, bool fill);
+
+} // namespace quillaby::VideoProbe

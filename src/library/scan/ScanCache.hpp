@@ -1,0 +1,119 @@
+// ScanCache: every asset's measurements, kept in one JSON file so that a
+// later scan measures only new or changed assets and a stopped scan carries
+// on where it stopped.
+//
+// The in-memory fields have no lock: the scanner fills them from its worker
+// thread while a scan runs, the app removes and forgets from the GUI thread
+// only when no scan runs. All file access (the load at creation, saves,
+// removals, the deletion of the file) happens on the shared SerialQueue::io(),
+// one at a time and in request order. Failures are silent: a damaged file
+// keeps its good records (and reads as not complete), an unreadable or
+// other-version file gives an empty cache (an unreadable or later-version
+// one is kept as <name>.unreadable at the first write), a failed write keeps
+// the previous file.
+//
+// File format (version 3): one JSON object {"version": 3, "complete": bool,
+// "date": seconds since 2001-01-01 UTC, "records": {id: record}}, a record being
+// {"mod", "bytes", "sharp", "contrast"} plus the optional "sig" and "fine"
+// (Base64), "near" ({id: distance}) and "est" (true). Version 2 had no "fine":
+// its records would pass edits as copies, so such a file is measured again. Identifiers pass
+// through IdentifierText so that any file name survives.
+#pragma once
+
+#include "core/Date.hpp"
+#include "library/index/AssetRecord.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quillaby {
+
+class ScanCache {
+public:
+    using Records = std::unordered_map<std::string, AssetRecord>;
+
+    // The content of the cache file.
+    struct File {
+        static constexpr int kVersion = 3;
+        int version = kVersion;
+        bool complete = false;
+        Date date{};
+        Records records;
+
+        // JSON text; nothing when a value cannot be written (a non-finite number).
+        static std::optional<std::string> encode(bool complete, Date date, const Records& records);
+        // The text before the first record: {"version":…,"records":{
+        static std::optional<std::string> header(bool complete, Date date);
+        std::optional<std::string> encode() const { return encode(complete, date, records); }
+        // Nothing when the text is not a well-formed file of any version
+        // (a missing required key, a wrong type, a number out of range, bad Base64).
+        static std::optional<File> decode(std::string_view text);
+        // The file at url decoded; nothing when it cannot be read, is larger
+        // than maxBytes or does not decode.
+        static std::optional<File> read(const std::filesystem::path& url, std::uintmax_t maxBytes);
+
+        bool operator==(const File&) const = default;
+    };
+
+    // Opens the cache on that file and loads it synchronously.
+    explicit ScanCache(std::filesystem::path url);
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+    // $XDG_DATA_HOME (else ~/.local/share) /Quillaby/scan-cache.json, or the
+    // temporary directory when there is no home. Creates the folder; a
+    // failure to do so is ignored (the writes then fail silently).
+    static std::filesystem::path defaultURL();
+
+    Records& records() { return records_; }
+    const Records& records() const { return records_; }
+    bool complete() const { return complete_; }
+    const OptionalDate& date() const { return date_; }
+    const std::filesystem::path& url() const { return url_; }
+
+    // Sets complete and the date, encodes here and writes the file
+    // atomically; returns once written (true) or failed (false, the previous
+    // file kept; writeError() tells why).
+    bool save(bool complete);
+    // For a scan that changed no record: when the file holds exactly these
+    // records, only its completeness and date are rewritten and the records'
+    // text is copied as it stands instead of being encoded again; otherwise
+    // as save. Either way the date is now.
+    bool saveUnchanged(bool complete);
+    // Queues a write of a snapshot of the records (not complete) and returns
+    // at once, so that measuring goes on while the file is encoded and
+    // written. Skipped while an earlier one has not been written yet: the
+    // next save covers its records too.
+    void saveInBackground();
+    // The errno of the last save that failed; 0 when the last save succeeded.
+    int writeError() const { return writeError_; }
+    // Drops the records of those identifiers, dates the cache now and queues
+    // an atomic rewrite of the file with a snapshot; returns at once.
+    void remove(const std::set<std::string>& ids);
+    // Empties the cache and queues the deletion of its file; returns at once.
+    void forget();
+    // Keeps only the records of these identifiers. Writes nothing by itself.
+    void prune(const std::unordered_set<std::string>& keep);
+
+    // Returns when every file operation queued so far by any cache has run.
+    static void flush();
+
+private:
+    std::filesystem::path url_;
+    Records records_;
+    bool complete_ = false;
+    OptionalDate date_;
+    int writeError_ = 0;
+    bool keepAside_ = false; // the file on disk could not be read: keep it at the first write
+    bool inSync_ = false;    // the file holds exactly records_ (as loaded or last saved)
+    std::shared_ptr<std::atomic<bool>> backgroundSave_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace quillaby

@@ -1,0 +1,20 @@
+#include "library/scan/ScanSkipped.hpp"
+
+#include "media/FileBytes.hpp"
+
+namespace quillaby::ScanSkipped {
+
+std::vector<SkippedFile> of(std::vector<SkippedFile> listing, const std::vector<MediaItem>& items) {
+    for (const auto& item : items) {
+        // A measured photo has a sharpness of 0 or more; -1 means no picture.
+        if (item.kind != MediaKind::photo || item.sharpness >= 0) {
+            continue;
+        }
+        const bool tooLarge = item.bytes > static_cast<std::int64_t>(kMaxFileBytes);
+        listing.push_back(
+            {item.id, tooLarge ? SkippedFile::Reason::tooLarge : SkippedFile::Reason::undecodable});
+    }
+    return listing;
+}
+
+} // namespace quillaby::ScanSkipped
