@@ -165,19 +165,30 @@ struct Target {
         }
     }
 
-    // A kept card without an organisation takes the other's whole ORG, every
-    // unit of it, not only the name and department the fields know.
-    void fillOrganisation(const VCard& from) {
-        const auto i = from.find("ORG");
-        if (card.find("ORG") != std::string::npos || i == std::string::npos ||
-            !VCardMapping::hasValidName(from.properties[i])) {
-            return;
+    // A kept card without one of these properties takes the other's as it
+    // is: every unit of an ORG, not only the name and department the fields
+    // know; a value in a charset that cannot be decoded, with its bytes.
+    void fillWhole(const VCard& from) {
+        static constexpr std::string_view kWhole[] = {"N",
+                                                      "ORG",
+                                                      "NICKNAME",
+                                                      "TITLE",
+                                                      "X-MAIDENNAME",
+                                                      "X-PHONETIC-FIRST-NAME",
+                                                      "X-PHONETIC-MIDDLE-NAME",
+                                                      "X-PHONETIC-LAST-NAME",
+                                                      "X-PHONETIC-ORG"};
+        for (auto name : kWhole) {
+            const auto i = from.find(name);
+            if (card.find(name) != std::string::npos || i == std::string::npos ||
+                !VCardMapping::hasValidName(from.properties[i])) {
+                continue;
+            }
+            add(from, i);
         }
-        add(from, i);
-        texts[static_cast<int>(Text::organization)] =
-            !VCardMapping::text(card, Text::organization).empty();
-        texts[static_cast<int>(Text::department)] =
-            !VCardMapping::text(card, Text::department).empty();
+        for (int t = 0; t < static_cast<int>(std::size(texts)); ++t) {
+            texts[t] = texts[t] || !VCardMapping::text(card, static_cast<Text>(t)).empty();
+        }
     }
 
     void fillSingle(const VCard& from, Single field) {
@@ -205,8 +216,9 @@ struct Target {
     // The other card's notes, each as a paragraph of the kept card's note
     // unless the kept card already says it.
     void addNotes(const VCard& from) {
-        for (const auto& p : from.properties) {
-            if (!VCard::sameName(p.name, "NOTE")) {
+        for (std::size_t i = 0; i < from.properties.size(); ++i) {
+            const auto& p = from.properties[i];
+            if (!VCard::sameName(p.name, "NOTE") || !VCardMapping::hasValidName(p)) {
                 continue;
             }
             auto text = VCardCodec::text(p);
@@ -214,8 +226,13 @@ struct Target {
             const bool known = std::any_of(notes.begin(), notes.end(), [&](const auto& n) {
                 return n.find(text) != std::string::npos;
             });
-            if (!blank && !known) {
-                notes.push_back(text);
+            if (blank || known) {
+                continue;
+            }
+            notes.push_back(text);
+            if (card.find("NOTE") == std::string::npos) {
+                add(from, i); // the first note comes over as it was written
+            } else {
                 addedNotes.push_back(std::move(text));
             }
         }
@@ -227,7 +244,8 @@ struct Target {
             return;
         }
         const auto i = card.find("NOTE");
-        std::string joined = i == std::string::npos ? std::string() : VCardCodec::text(card.properties[i]);
+        std::string joined =
+            i == std::string::npos ? std::string() : VCardCodec::text(card.properties[i]);
         for (const auto& n : addedNotes) {
             joined += (joined.empty() ? "" : "\n\n") + n;
         }
@@ -266,9 +284,9 @@ struct Target {
             if (!VCardMapping::hasValidName(p)) {
                 if (notices) {
                     const auto line = VCardText::sanitizeUtf8(
-                        p.name.empty() ? std::string_view(p.rawValue).substr(0, 40)
-                                       : std::string_view(p.group.empty() ? p.name
-                                                                          : p.group + "." + p.name));
+                        p.name.empty()
+                            ? std::string_view(p.rawValue).substr(0, 40)
+                            : std::string_view(p.group.empty() ? p.name : p.group + "." + p.name));
                     notices->push_back("The line \u201c" + line + "\u201d of " + fromName +
                                        " was not copied: other programs cannot read it. It stays "
                                        "in the removed card, in the Trash.");
@@ -429,7 +447,7 @@ Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
     to.notices = notices;
     for (const auto* other : others) {
         const auto& from = other->card;
-        to.fillOrganisation(from);
+        to.fillWhole(from);
         to.fillTexts(from, kFirstTexts);
         to.fillSingle(from, Single::birthday);
         to.fillSingle(from, Single::nonGregorianBirthday);

@@ -1,8 +1,8 @@
 #include "contacts/vcard/VCardMapping.hpp"
 
 #include "contacts/ContactLabels.hpp"
-#include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/ContactsService.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardText.hpp"
 

@@ -205,10 +205,11 @@ std::optional<std::string> decode(std::string_view bytes, std::string_view chars
     // What these exports really hold is the wider charset of the same name
     // (the Windows code pages): try it when the named one rejects a byte.
     static constexpr std::pair<std::string_view, std::string_view> wider[] = {
-        {"shift_jis", "CP932"},  {"shift-jis", "CP932"}, {"sjis", "CP932"},
-        {"x-sjis", "CP932"},     {"gb2312", "GB18030"},  {"gbk", "GB18030"},
-        {"big5", "BIG5-HKSCS"},  {"euc-kr", "CP949"},    {"ks_c_5601-1987", "CP949"},
-        {"iso-2022-jp", "ISO-2022-JP-3"}};
+        {"shift_jis", "CP932"},      {"shift-jis", "CP932"},
+        {"sjis", "CP932"},           {"x-sjis", "CP932"},
+        {"gb2312", "GB18030"},       {"gbk", "GB18030"},
+        {"big5", "BIG5-HKSCS"},      {"euc-kr", "CP949"},
+        {"ks_c_5601-1987", "CP949"}, {"iso-2022-jp", "ISO-2022-JP-3"}};
     if (auto out = iconvToUtf8(bytes, cs)) {
         return out;
     }
