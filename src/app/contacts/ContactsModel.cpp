@@ -180,13 +180,20 @@ void ContactsModel::mergeNext(std::shared_ptr<MergeRun> run) {
     worker_.start([this, run, members = std::move(members)] {
         std::unique_ptr<ContactStore> store;
         Status status = book_.open(store);
+        std::vector<std::string> mergeNotices;
         if (status.ok()) {
-            status = ContactsService::merge(*store, members);
+            status = ContactsService::merge(*store, members, &mergeNotices);
         }
         const int removed = std::max(0, static_cast<int>(members.size()) - 1);
+        QStringList notices = noticesOf(store);
+        if (status.ok()) {
+            for (const auto& notice : mergeNotices) {
+                notices.append(qs(notice));
+            }
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, run, ok = status.ok(), removed, notices = noticesOf(store)] {
+            [this, run, ok = status.ok(), removed, notices = std::move(notices)] {
                 for (const auto& notice : notices) {
                     if (!run->notices.contains(notice)) {
                         run->notices.append(notice);

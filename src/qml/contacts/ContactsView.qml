@@ -224,7 +224,7 @@ Item {
         id: confirmAllDialog
         objectName: "merge-all-dialog"
         title: "Merge " + view.sameNameCount + (view.sameNameCount === 1 ? " group?" : " groups?")
-        message: "In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are not copied." + view.skippedNote
+        message: "In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note." + view.skippedNote
         actionText: "Merge all"
         actionName: "confirm-merge-all"
         parent: Overlay.overlay
@@ -236,7 +236,7 @@ Item {
         id: confirmOneDialog
         objectName: "merge-group-dialog"
         title: "Merge these contacts?"
-        message: "One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are not copied."
+        message: "One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note."
                  + (view.confirmOneNamesDiffer ? " These contacts have different names: only one name is kept." : "")
         actionText: "Merge"
         actionName: "confirm-merge"
