@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg-turbo-progs
   # core libraries
-  nlohmann-json3-dev libsimdjson-dev libssl-dev libxxhash-dev libutf8proc-dev libsqlite3-dev libtbb-dev
+  zlib1g-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libxxhash-dev libutf8proc-dev libsqlite3-dev libtbb-dev
   libphonenumber-dev
   # pictures, metadata and video
   libturbojpeg0-dev libjpeg-dev libpng-dev libwebp-dev libheif-dev libraw-dev libexiv2-dev
@@ -30,6 +30,8 @@ PACKAGES=(
   adwaita-icon-theme
   # headless UI tests and an independent vCard reader for the merge tests
   xvfb xauth khard
+  # GLib and gdk-pixbuf, which check and write thumbnails as GNOME does
+  libglib2.0-dev libgdk-pixbuf-2.0-dev
   # checks of the launcher entry, the AppStream file and the Debian package
   desktop-file-utils appstream lintian
 )
