@@ -27,7 +27,7 @@ Loader {
             tint: Theme.orange
             SymbolLabel {
                 symbol: "lock.fill"
-                text: "No access to your photos"
+                text: qsTr("No access to your photos")
                 textStyle: Theme.headline
                 color: Theme.orange
                 Layout.fillWidth: true
@@ -35,13 +35,13 @@ Loader {
             StyledText {
                 objectName: "access-banner-text"
                 text: banner.appModel.libraryFolderMissing
-                      ? "The folder " + banner.appModel.libraryFolder + " is missing. Choose it again or choose another."
-                      : "To scan, allow Quillaby to see your photos in Settings. You can still find duplicate contacts and duplicate files in folders."
+                      ? qsTr("The folder %1 is missing. Choose it again or choose another.").arg(banner.appModel.libraryFolder)
+                      : qsTr("To scan, allow Quillaby to see your photos in Settings. You can still find duplicate contacts and duplicate files in folders.")
                 Layout.fillWidth: true
             }
             ProminentButton {
                 objectName: "open-photo-settings"
-                text: "Open Settings"
+                text: qsTr("Open Settings")
                 tint: Theme.orange
                 onClicked: banner.ApplicationWindow.window.openSettings()
             }
@@ -53,19 +53,19 @@ Loader {
             tint: Theme.orange
             SymbolLabel {
                 symbol: "photo.badge.exclamationmark"
-                text: "Only some photos are shared"
+                text: qsTr("Only some photos are shared")
                 textStyle: Theme.headline
                 color: Theme.orange
                 Layout.fillWidth: true
             }
             StyledText {
-                text: "You chose to share only some photos, so the scan covers only those. Share more photos, or allow all of them, then scan again to clean the whole library."
+                text: qsTr("You chose to share only some photos, so the scan covers only those. Share more photos, or allow all of them, then scan again to clean the whole library.")
                 Layout.fillWidth: true
             }
             RowLayout {
                 BorderedButton {
                     objectName: "allow-all-photos"
-                    text: "Allow all photos"
+                    text: qsTr("Allow all photos")
                     tint: Theme.orange
                     onClicked: banner.ApplicationWindow.window.openSettings()
                 }
