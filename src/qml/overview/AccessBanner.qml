@@ -17,9 +17,9 @@ Loader {
     required property AppModel appModel
 
     objectName: "access-banner"
-    active: appModel.access === AppModel.Denied || appModel.access === AppModel.Limited
+    active: appModel.access === AppModel.Denied
     visible: active
-    sourceComponent: appModel.access === AppModel.Denied ? denied : limited
+    sourceComponent: denied
 
     Component {
         id: denied
@@ -44,31 +44,6 @@ Loader {
                 text: qsTr("Open Settings")
                 tint: Theme.orange
                 onClicked: banner.ApplicationWindow.window.openSettings()
-            }
-        }
-    }
-    Component {
-        id: limited
-        Card {
-            tint: Theme.orange
-            SymbolLabel {
-                symbol: "photo.badge.exclamationmark"
-                text: qsTr("Only some photos are shared")
-                textStyle: Theme.headline
-                color: Theme.orange
-                Layout.fillWidth: true
-            }
-            StyledText {
-                text: qsTr("You chose to share only some photos, so the scan covers only those. Share more photos, or allow all of them, then scan again to clean the whole library.")
-                Layout.fillWidth: true
-            }
-            RowLayout {
-                BorderedButton {
-                    objectName: "allow-all-photos"
-                    text: qsTr("Allow all photos")
-                    tint: Theme.orange
-                    onClicked: banner.ApplicationWindow.window.openSettings()
-                }
             }
         }
     }
