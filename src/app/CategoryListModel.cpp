@@ -148,19 +148,17 @@ int CategoryListModel::size(const CategoryResult& result) {
 
 QString CategoryListModel::summary(const CategoryResult& result) {
     if (result.isEmpty())
-        return QStringLiteral("Nothing found");
+        return tr("Nothing found");
     const int n = size(result);
-    const QString s = n == 1 ? QString() : QStringLiteral("s");
     if (result.grouped) {
         qint64 toClear = 0;
         for (const ItemGroup& g : result.groups)
             toClear += qint64(g.items.size()) - qint64(g.keep.size());
-        return QString::number(n) + QStringLiteral(" group") + s + QStringLiteral(", ") +
-               QString::number(toClear) + QStringLiteral(" to clear");
+        return tr("%n group(s), %1 to clear", nullptr, n).arg(toClear);
     }
     const bool videos =
         result.category == Category::screenRecordings || result.category == Category::largeVideos;
-    return QString::number(n) + (videos ? QStringLiteral(" video") : QStringLiteral(" photo")) + s;
+    return videos ? tr("%n video(s)", nullptr, n) : tr("%n photo(s)", nullptr, n);
 }
 
 } // namespace quillaby

@@ -222,7 +222,7 @@ bool ReviewModel::toggle(const QString& text) {
         ok = next.mark(id, result_);
     if (next != selection_)
         edit(std::move(next));
-    setHint(ok ? QString() : kRefusedHint);
+    setHint(ok ? QString() : refusedHint());
     return ok;
 }
 
