@@ -161,6 +161,73 @@
     </message>
 </context>
 <context>
+    <name>Category</name>
+    <message>
+        <source>Exact duplicates</source>
+        <translation>Exakte Duplikate</translation>
+    </message>
+    <message>
+        <source>The same picture saved more than once. One copy of each is kept.</source>
+        <translation>Dasselbe Bild, mehrfach gespeichert. Von jedem bleibt eine Kopie erhalten.</translation>
+    </message>
+    <message>
+        <source>Similar photos</source>
+        <translation>Ähnliche Fotos</translation>
+    </message>
+    <message>
+        <source>Shots that look almost the same. The best one of each group is kept.</source>
+        <translation>Aufnahmen, die fast gleich aussehen. Die beste jeder Gruppe bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Screenshots</source>
+        <translation>Bildschirmfotos</translation>
+    </message>
+    <message>
+        <source>Screenshots you may not need any more.</source>
+        <translation>Bildschirmfotos, die Sie vielleicht nicht mehr brauchen.</translation>
+    </message>
+    <message>
+        <source>Screen recordings</source>
+        <translation>Bildschirmaufnahmen</translation>
+    </message>
+    <message>
+        <source>Recordings of the screen, largest first.</source>
+        <translation>Aufnahmen des Bildschirms, die größten zuerst.</translation>
+    </message>
+    <message>
+        <source>Large videos</source>
+        <translation>Große Videos</translation>
+    </message>
+    <message>
+        <source>Your biggest videos, largest first.</source>
+        <translation>Ihre größten Videos, die größten zuerst.</translation>
+    </message>
+    <message>
+        <source>Blurry photos</source>
+        <translation>Unscharfe Fotos</translation>
+    </message>
+    <message>
+        <source>Photos that look out of focus or shaken.</source>
+        <translation>Fotos, die unscharf oder verwackelt aussehen.</translation>
+    </message>
+    <message>
+        <source>Bursts</source>
+        <translation>Serienaufnahmen</translation>
+    </message>
+    <message>
+        <source>Burst photos. The picked or sharpest shot of each burst is kept.</source>
+        <translation>Serienfotos. Die ausgewählte oder schärfste Aufnahme jeder Serie bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Live Photos</source>
+        <translation>Live Photos</translation>
+    </message>
+    <message>
+        <source>Live Photos take more space than still photos. Largest first. Deleting one removes the whole photo, not only its movement.</source>
+        <translation>Live Photos brauchen mehr Platz als Standbilder. Die größten zuerst. Beim Löschen wird das ganze Foto entfernt, nicht nur seine Bewegung.</translation>
+    </message>
+</context>
+<context>
     <name>ContactGroupCard</name>
     <message>
         <source>Merge %1</source>
@@ -921,6 +988,10 @@
         <source>Request a feature</source>
         <translation>Funktion vorschlagen</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
 </context>
 <context>
     <name>SkippedFilesLine</name>
@@ -1102,6 +1173,10 @@
             <numerusform>%n Foto</numerusform>
             <numerusform>%n Fotos</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Nichts</translation>
     </message>
 </context>
 <context>

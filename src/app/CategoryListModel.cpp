@@ -1,4 +1,5 @@
 #include "app/CategoryListModel.hpp"
+#include "app/CategoryText.hpp"
 
 #include "app/DisplayFormat.hpp"
 #include "core/grouping/GroupBuilder.hpp"
@@ -56,7 +57,7 @@ void CategoryListModel::setResults(const std::optional<ScanResults>& results) {
         row.empty = result.isEmpty();
         row.summary = summary(result);
         row.bytes = std::max<std::int64_t>(reclaimableBytes(result), 0);
-        row.amount = row.empty ? QStringLiteral("None") : DisplayFormat::bytes(row.bytes);
+        row.amount = row.empty ? tr("None") : DisplayFormat::bytes(row.bytes);
         rows.push_back(row);
     }
     rows_ = std::move(rows);
@@ -101,7 +102,7 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
         return text(rawValue(c));
     case Qt::DisplayRole:
     case TitleRole:
-        return text(title(c));
+        return CategoryText::title(c);
     case SymbolRole:
         return text(symbol(c));
     case ColorNameRole:

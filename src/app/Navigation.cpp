@@ -1,4 +1,5 @@
 #include "app/Navigation.hpp"
+#include "app/CategoryText.hpp"
 
 namespace quillaby {
 
@@ -53,8 +54,7 @@ QString Navigation::screenName() const {
     case SidebarItem::Kind::overview:
         return {};
     case SidebarItem::Kind::category:
-        return QString::fromUtf8(quillaby::title(selection_->category).data(),
-                                 qsizetype(quillaby::title(selection_->category).size()));
+        return CategoryText::title(selection_->category);
     case SidebarItem::Kind::contacts:
         return tr("Duplicate contacts");
     case SidebarItem::Kind::folders:

@@ -11,7 +11,7 @@ status=0
 # 1. QML: visible texts go through qsTr. A line that sets one of these
 # properties to a literal with a letter in it must call qsTr.
 props='(text|title|header|footer|label|note|message|actionText|deleteVerb|placeholderText|Accessible\.name|Accessible\.description|ToolTip\.text)'
-bare=$(grep -rnE "^\s*${props}\s*:" "$src/src/qml" --include='*.qml' | grep -v 'qsTr' \
+bare=$(grep -rnE "(^\s*|[{,]\s*)${props}\s*:" "$src/src/qml" --include='*.qml' | grep -v 'qsTr' \
        | perl -ne 'my ($where, $code) = /^(.*?:\d+:)(.*)$/; $code =~ s{//.*$}{};
                    while ($code =~ /"((?:[^"\\]|\\.)*)"/g) {
                        (my $t = $1) =~ s/\\u[0-9A-Fa-f]{4}//g;

@@ -104,7 +104,7 @@ Rectangle {
                     model: [
                         { key: "contacts", title: qsTr("Duplicate contacts"), symbol: "person.2.fill", colour: "blue" },
                         { key: "folders", title: qsTr("Duplicates in folders"), symbol: "folder.fill", colour: "brand" },
-                        { key: "settings", title: "Settings", symbol: "gearshape.fill", colour: "brand" }
+                        { key: "settings", title: qsTr("Settings"), symbol: "gearshape.fill", colour: "brand" }
                     ]
                     SidebarRow {
                         id: moreRow
