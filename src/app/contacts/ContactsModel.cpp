@@ -261,18 +261,14 @@ void ContactsModel::openSettings() {
 
 QString ContactsModel::outcomeMessage(int removed, int failed) {
     if (failed > 0) {
-        return QString::number(failed) +
-               (failed == 1 ? QStringLiteral(" group") : QStringLiteral(" groups")) +
-               QStringLiteral(" could not be merged. The contacts were left as they were.");
+        return tr("%n group(s) could not be merged. The contacts were left as they were.", nullptr,
+                  failed);
     }
-    return QStringLiteral("Merged. ") + QString::number(removed) +
-           QStringLiteral(" duplicate contact") +
-           (removed == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
-           QStringLiteral(" combined into the one kept.");
+    return tr("Merged. %n duplicate contact(s) combined into the one kept.", nullptr, removed);
 }
 
 QString ContactsModel::readFailureMessage(const QString& description) {
-    return QStringLiteral("Your contacts could not be read: ") + description;
+    return tr("Your contacts could not be read: %1").arg(description);
 }
 
 void ContactsModel::setAccess(Access a) {
@@ -304,7 +300,7 @@ QString ContactsModel::noticeLine() const {
     }
     return notices_.isEmpty()
                ? QString()
-               : QString::number(notices_.size()) + QStringLiteral(" notes about the address book");
+               : tr("%n note(s) about the address book", nullptr, int(notices_.size()));
 }
 
 void ContactsModel::setNotices(const QStringList& notices) {
