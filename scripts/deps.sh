@@ -20,6 +20,8 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtmultimedia
   qml6-module-qttest libqt6svg6
+  # translations: lupdate and lrelease, and Qt's own catalogues for its standard buttons
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # video playback in the preview (Qt Multimedia's GStreamer back end): containers
   # (MP4/MOV, Matroska/WebM) and VP9 from good, the H.264/HEVC parsers from bad,
   # the H.264, HEVC and AAC decoders from libav

@@ -16,7 +16,7 @@ ThemedDialog {
     required property QmlAddressBookChooser chooser
 
     objectName: "address-book-dialog"
-    title: "Allow Quillaby to read your contacts?"
+    title: qsTr("Allow Quillaby to read your contacts?")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(640, (parent ? parent.width : 640) - 40) // room for its four buttons
     // Follows the chooser: open while it has a question, closed otherwise.
@@ -41,13 +41,13 @@ ThemedDialog {
 
         StyledText {
             objectName: "address-book-explanation"
-            text: "Quillaby reads the address book you choose to find people saved more than once. It is read on this computer only, and nothing in it changes until you merge contacts."
+            text: qsTr("Quillaby reads the address book you choose to find people saved more than once. It is read on this computer only, and nothing in it changes until you merge contacts.")
             Layout.fillWidth: true
         }
         StyledText {
             objectName: "address-book-none"
             visible: dialog.chooser.books.length === 0
-            text: "No address book was found in the settings of khard or vdirsyncer. Choose a folder of vCards or a vCard file."
+            text: qsTr("No address book was found in the settings of khard or vdirsyncer. Choose a folder of vCards or a vCard file.")
             color: Theme.secondaryText
             Layout.fillWidth: true
         }
@@ -61,7 +61,7 @@ ThemedDialog {
             implicitHeight: Math.min(contentHeight, 240)
             Layout.fillWidth: true
             Accessible.role: Accessible.List
-            Accessible.name: "Address books"
+            Accessible.name: qsTr("Address books")
             function pick(index: int) { dialog.chooser.selected = index }
 
             delegate: ItemDelegate {
@@ -105,7 +105,7 @@ ThemedDialog {
                             Layout.fillWidth: true
                         }
                         StyledText {
-                            text: (row.modelData.kind === "folder" ? "Folder of vCards" : "vCard file")
+                            text: (row.modelData.kind === "folder" ? qsTr("Folder of vCards") : qsTr("vCard file"))
                                   + (row.modelData.source === "chosen" ? "" : " from " + row.modelData.source)
                             textStyle: Theme.caption
                             color: row.detailColor
@@ -120,27 +120,27 @@ ThemedDialog {
     footer: DialogButtons {
         BorderedButton {
             objectName: "address-book-choose-folder"
-            text: "Choose another folder\u2026"
-            Accessible.name: "Choose another folder"
+            text: qsTr("Choose another folder\u2026")
+            Accessible.name: qsTr("Choose another folder")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.folderPicker.open()
         }
         BorderedButton {
             objectName: "address-book-choose-file"
-            text: "Choose a file\u2026"
-            Accessible.name: "Choose a file"
+            text: qsTr("Choose a file\u2026")
+            Accessible.name: qsTr("Choose a file")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.filePicker.open()
         }
         BorderedButton {
             objectName: "address-book-deny"
-            text: "Don't Allow"
+            text: qsTr("Don't Allow")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         ProminentButton {
             objectName: "address-book-allow"
-            text: "Allow"
+            text: qsTr("Allow")
             Accessible.name: text
             enabled: dialog.chooser.selected >= 0
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
@@ -150,14 +150,14 @@ ThemedDialog {
 
     property DesktopFileDialog folderPicker: DesktopFileDialog {
         fallbackName: "address-book-folder-picker"
-        title: "Choose a folder of vCards"
+        title: qsTr("Choose a folder of vCards")
         onChosen: location => dialog.chooser.chooseLocation(location)
     }
     property DesktopFileDialog filePicker: DesktopFileDialog {
         fallbackName: "address-book-file-picker"
-        title: "Choose a vCard file"
+        title: qsTr("Choose a vCard file")
         selectFolder: false
-        nameFilters: ["vCard files (*.vcf *.vcard *.VCF *.VCARD)"]
+        nameFilters: [qsTr("vCard files (%1)").arg("*.vcf *.vcard *.VCF *.VCARD")]
         onChosen: location => dialog.chooser.chooseLocation(location)
     }
 }
