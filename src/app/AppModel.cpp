@@ -34,6 +34,15 @@ AppModel::AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library,
     if (cache_->date()) {
         lastScanDate_ = qDate(*cache_->date());
     }
+    if (cache_->damaged()) {
+        // The damaged file is kept beside the new one at the next save.
+        message_ = cache_->skippedRecords() > 0
+                       ? tr("Saved measurements that could not be read: %n. Those photos are "
+                            "measured again at the next scan.",
+                            nullptr, cache_->skippedRecords())
+                       : tr("Part of the saved scan could not be read; what is missing is "
+                            "measured again at the next scan.");
+    }
 }
 
 AppModel::~AppModel() {

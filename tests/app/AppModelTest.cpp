@@ -4,10 +4,13 @@
 #include "library/InMemoryLibrary.hpp"
 
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <time.h>
 
 using namespace quillaby;
 using quillaby::testing::pairedPhotos;
@@ -91,31 +94,49 @@ void AppModelTest::startStateFollowsTheCacheFile_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("hasPartial");
     QTest::addColumn<bool>("hasDate");
+    QTest::addColumn<bool>("damaged"); // the window says that part could not be read
+    QTest::addColumn<double>("modified"); // the file's time, seconds since 2001; 0: now
     const QString rec = R"("a":{"mod":1,"bytes":2,"sharp":3,"contrast":4})";
+    // The writer dates the file with the date it holds.
     QTest::newRow("interrupted")
         << R"({"version":3,"complete":false,"date":700000000.5,"records":{)" + rec + "}}" << true
-        << true;
+        << true << false << 700000000.5;
     QTest::newRow("complete") << R"({"version":3,"complete":true,"date":700000000.5,"records":{)" +
                                      rec + "}}"
-                              << false << true;
+                              << false << true << false << 700000000.5;
+    // An unchanged rescan moves only the file's time on: that is the date.
+    QTest::newRow("complete and redated")
+        << R"({"version":4,"complete":true,"date":600000000,"records":{)" + rec + "}}" << false
+        << true << false << 700000000.5;
     QTest::newRow("interrupted but empty")
-        << R"({"version":3,"complete":false,"date":700000000.5,"records":{}})" << false << true;
+        << R"({"version":3,"complete":false,"date":700000000.5,"records":{}})" << false << true
+        << false << 700000000.5;
     // A bad record is left out; the file still tells when it was written.
     QTest::newRow("only a bad record")
         << R"({"version":3,"complete":true,"date":700000000.5,"records":{"a":{}}})" << false
-        << true;
+        << true << true << 700000000.5;
     QTest::newRow("unreadable") << R"({"version":3,"complete":false,"date":7,"records")" << false
-                                << false;
-    QTest::newRow("missing") << QString() << false << false;
+                                << false << false << 0.0;
+    QTest::newRow("missing") << QString() << false << false << false << 0.0;
 }
 
 void AppModelTest::startStateFollowsTheCacheFile() {
     QFETCH(QString, content);
     QFETCH(bool, hasPartial);
     QFETCH(bool, hasDate);
+    QFETCH(bool, damaged);
+    QFETCH(double, modified);
     Fixture f;
     if (!content.isNull()) {
         std::ofstream(f.cacheFile()) << content.toStdString();
+    }
+    if (modified > 0) {
+        const double since1970 = modified + 978307200.0;
+        timespec t{};
+        t.tv_sec = time_t(since1970);
+        t.tv_nsec = long((since1970 - double(t.tv_sec)) * 1e9);
+        const timespec times[2] = {t, t};
+        QCOMPARE(::utimensat(AT_FDCWD, f.cacheFile().c_str(), times, 0), 0);
     }
     auto model = f.model();
     QCOMPARE(model->hasPartial(), hasPartial);
@@ -127,7 +148,11 @@ void AppModelTest::startStateFollowsTheCacheFile() {
     QVERIFY(model->selections().empty());
     QVERIFY(!model->scanning());
     QVERIFY(model->canScan());
-    QCOMPARE(model->message(), QString());
+    QCOMPARE(!model->message().isEmpty(), damaged);
+    if (damaged) {
+        QVERIFY2(model->message().contains(QStringLiteral("could not be read: 1.")),
+                 qPrintable(model->message()));
+    }
     QCOMPARE(f.library.counters().fetchAllCalls, 0);
 }
 
