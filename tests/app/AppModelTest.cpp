@@ -88,6 +88,7 @@ private slots:
     void deletionFollowsWhatTheLibraryDid();
     void deletionIsRefusedWhileBusy();
     void destroyingDuringAScanStopsIt();
+    void countsFollowEveryEdit();
 };
 
 void AppModelTest::startStateFollowsTheCacheFile_data() {
@@ -530,4 +531,76 @@ void AppModelTest::destroyingDuringAScanStopsIt() {
 }
 
 QTEST_GUILESS_MAIN(AppModelTest)
+// The counts the model keeps between edits equal the selection's own count
+// of the result, after every kind of edit.
+void AppModelTest::countsFollowEveryEdit() {
+    Fixture f;
+    auto model = f.model();
+    PhotoScanner::Output out;
+    out.complete = true;
+    for (int i = 0; i < 8; ++i) {
+        MediaItem m;
+        m.id = "d" + std::to_string(i) + ".jpg";
+        m.bytes = 1000 + 10 * (i / 2); // copies: one size, one picture
+        m.date = dateFromSecondsSince1970(1.6e9 + i * 600.0);
+        m.pixelWidth = 100 + i / 2;
+        m.pixelHeight = 100;
+        m.sharpness = 500;
+        m.contrast = 50;
+        Signature sig(256);
+        for (std::size_t b = 0; b < sig.size(); ++b)
+            sig[b] = std::uint8_t((i / 2) * 131 + int(b) * (7 + i / 2));
+        out.sigs[m.id] = std::move(sig);
+        out.items.push_back(std::move(m));
+    }
+    for (int i = 0; i < 3; ++i) {
+        MediaItem m;
+        m.id = "s" + std::to_string(i) + ".png";
+        m.bytes = 10 + i;
+        m.isScreenshot = true;
+        out.items.push_back(std::move(m));
+    }
+    model->finish(std::move(out));
+    QCOMPARE(model->groupCount(QStringLiteral("duplicates")), 4);
+    QCOMPARE(model->itemCount(QStringLiteral("screenshots")), 3);
+    const auto check = [&](const char* step) {
+        for (const Category c : {Category::duplicates, Category::screenshots}) {
+            const auto text = rawValue(c);
+            const QString raw = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            const CategoryResult& r = model->result(c);
+            const Selection& s = model->selection(c);
+            QVERIFY2(model->selectedCount(raw) == s.count(r), step);
+            QVERIFY2(model->selectedBytes(raw) == s.bytes(r), step);
+            QVERIFY2(model->itemCount(raw) == int(r.allItems().size()), step);
+        }
+    };
+    const QString dup = QStringLiteral("duplicates");
+    const QString shots = QStringLiteral("screenshots");
+    check("suggested");
+    QVERIFY(model->selectedCount(dup) == 4);
+    const QString marked = QString::fromStdString(*model->selection(Category::duplicates).marked.begin());
+    model->unmark(dup, marked);
+    check("unmarked");
+    QVERIFY(model->mark(dup, marked));
+    check("marked again");
+    model->mark(dup, marked);
+    check("marked twice");
+    model->setMarked(Category::duplicates, "d0.jpg", true);
+    model->setMarked(Category::duplicates, "not-an-item", true);
+    check("set marked");
+    model->keepOnly(dup, QStringLiteral("d3.jpg"));
+    check("keep only");
+    model->selectAll(shots);
+    check("select all");
+    model->mark(shots, QStringLiteral("s1.png"));
+    model->unmark(shots, QStringLiteral("s2.png"));
+    check("flat edits");
+    model->setSelection(Category::duplicates, Selection{});
+    check("replaced");
+    model->selectSuggested(dup);
+    check("suggested again");
+    model->removeDeleted({"d0.jpg", "s0.png"});
+    check("after a deletion");
+}
+
 #include "AppModelTest.moc"
