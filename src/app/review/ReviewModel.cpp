@@ -1,4 +1,5 @@
 #include "app/review/ReviewModel.hpp"
+#include "app/CategoryText.hpp"
 
 #include "app/review/ItemIdText.hpp"
 #include "app/review/ReviewGroupModel.hpp"
@@ -137,8 +138,7 @@ void ReviewModel::edit(Selection next) {
 }
 
 QString ReviewModel::summary() const {
-    const auto text = quillaby::summary(result_.category);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return CategoryText::summary(result_.category);
 }
 
 void ReviewModel::recount() {
@@ -246,7 +246,7 @@ bool ReviewModel::toggle(const QString& text) {
         ok = selection_.mark(id, result_);
     if (selection_.isMarked(id) != was)
         markChanged(id, !was);
-    setHint(ok ? QString() : kRefusedHint);
+    setHint(ok ? QString() : refusedHint());
     return ok;
 }
 
