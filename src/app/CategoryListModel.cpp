@@ -158,8 +158,7 @@ QString CategoryListModel::summary(const CategoryResult& result) {
         return QString::number(n) + QStringLiteral(" group") + s + QStringLiteral(", ") +
                QString::number(toClear) + QStringLiteral(" to clear");
     }
-    const bool videos =
-        result.category == Category::screenRecordings || result.category == Category::largeVideos;
+    const bool videos = listsVideos(result.category);
     return QString::number(n) + (videos ? QStringLiteral(" video") : QStringLiteral(" photo")) + s;
 }
 

@@ -10,26 +10,29 @@ struct Info {
     std::string_view symbol;
     std::string_view color;
     bool grouped;
+    bool videos;
+    bool inSuggestion;
     std::string_view summary;
 };
 
-// Indexed by the enumeration's value.
-constexpr std::array<Info, 8> kInfo = {{
-    {"duplicates", "Exact duplicates", "plus.square.on.square", "purple", true,
+// Indexed by the enumeration's value: raw value, title, symbol, colour,
+// grouped, lists videos, counts in the suggestion, summary.
+constexpr std::array<Info, kAllCategories.size()> kInfo = {{
+    {"duplicates", "Exact duplicates", "plus.square.on.square", "purple", true, false, true,
      "The same picture saved more than once. One copy of each is kept."},
-    {"similar", "Similar photos", "square.stack.3d.down.right", "indigo", true,
+    {"similar", "Similar photos", "square.stack.3d.down.right", "indigo", true, false, true,
      "Shots that look almost the same. The best one of each group is kept."},
-    {"screenshots", "Screenshots", "camera.viewfinder", "teal", false,
+    {"screenshots", "Screenshots", "camera.viewfinder", "teal", false, false, true,
      "Screenshots you may not need any more."},
-    {"screenRecordings", "Screen recordings", "record.circle", "orange", false,
+    {"screenRecordings", "Screen recordings", "record.circle", "orange", false, true, true,
      "Recordings of the screen, largest first."},
-    {"largeVideos", "Large videos", "film.stack", "pink", false,
+    {"largeVideos", "Large videos", "film.stack", "pink", false, true, false,
      "Your biggest videos, largest first."},
-    {"blurry", "Blurry photos", "drop.halffull", "cyan", false,
+    {"blurry", "Blurry photos", "drop.halffull", "cyan", false, false, true,
      "Photos that look out of focus or shaken."},
-    {"bursts", "Bursts", "square.stack.3d.forward.dottedline", "mint", true,
+    {"bursts", "Bursts", "square.stack.3d.forward.dottedline", "mint", true, false, true,
      "Burst photos. The picked or sharpest shot of each burst is kept."},
-    {"livePhotos", "Live Photos", "livephoto", "yellow", false,
+    {"livePhotos", "Live Photos", "livephoto", "yellow", false, false, false,
      "Live Photos take more space than still photos. Largest first. Deleting one removes the "
      "whole photo, not only its movement."},
 }};
@@ -57,6 +60,12 @@ std::string_view summary(Category c) {
 }
 bool grouped(Category c) {
     return info(c).grouped;
+}
+bool listsVideos(Category c) {
+    return info(c).videos;
+}
+bool countsInSuggestion(Category c) {
+    return info(c).inSuggestion;
 }
 
 std::optional<Category> categoryFromRaw(std::string_view raw) {
