@@ -26,17 +26,41 @@ public:
         }
         return i;
     }
-    void join(std::uint32_t a, std::uint32_t b) {
+    // Two elements that never share a set; call before any join.
+    void forbid(std::uint32_t a, std::uint32_t b) {
+        if (a != b) {
+            apart_[a].push_back(b);
+            apart_[b].push_back(a);
+        }
+    }
+    // Joins the two sets unless that would bring a forbidden pair together;
+    // false when refused.
+    bool join(std::uint32_t a, std::uint32_t b) {
         a = root(a);
         b = root(b);
         if (a == b) {
-            return;
+            return true;
         }
         if (size_[a] < size_[b]) {
             std::swap(a, b);
         }
+        if (!apart_.empty()) {
+            const auto small = apart_.find(b);
+            if (small != apart_.end()) {
+                for (auto other : small->second) {
+                    if (root(other) == a) {
+                        return false;
+                    }
+                }
+                auto moved = std::move(small->second);
+                apart_.erase(small);
+                auto& big = apart_[a];
+                big.insert(big.end(), moved.begin(), moved.end());
+            }
+        }
         parent_[b] = a;
         size_[a] += size_[b];
+        return true;
     }
     // Members (positions of `at`) of every set of two or more, listed by
     // first member; `at` maps each listed position to its set element.
@@ -60,6 +84,8 @@ public:
 private:
     std::vector<std::uint32_t> parent_;
     std::vector<std::uint32_t> size_;
+    // Root → elements its set may never join; empty when nothing is kept apart.
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> apart_;
 };
 
 // What every builder reads. The exact-duplicate sets are found once, before
@@ -88,6 +114,9 @@ void findDuplicates(Input& in) {
     in.keeper.resize(n);
     std::iota(in.keeper.begin(), in.keeper.end(), 0u);
     Components sets(n);
+    for (const auto& [a, b] : in.prepared.keptApart) {
+        sets.forbid(a, b);
+    }
     for (const auto& [a, b] : in.prepared.duplicatePairs) {
         sets.join(a, b);
     }
@@ -166,10 +195,25 @@ CategoryResult similar(const Input& in) {
     const auto& keeper = in.keeper;
     const float threshold = kSimilarityLevels[level(in.settings.similarity)];
     Components sets(in.items.size());
-    for (const auto& pair : in.prepared.nearPairs) {
-        if (pair.distance <= threshold && keeper[pair.a] != keeper[pair.b]) {
-            sets.join(keeper[pair.a], keeper[pair.b]);
+    auto joinAll = [&](const auto& nearPairs) {
+        for (const auto& pair : nearPairs) {
+            if (pair.distance <= threshold && keeper[pair.a] != keeper[pair.b]) {
+                sets.join(keeper[pair.a], keeper[pair.b]);
+            }
         }
+    };
+    if (in.prepared.keptApart.empty()) {
+        joinAll(in.prepared.nearPairs);
+    } else {
+        // With pairs kept apart the order of joins decides where a group
+        // splits: the closest look-alikes join first.
+        for (const auto& [a, b] : in.prepared.keptApart) {
+            sets.forbid(keeper[a], keeper[b]);
+        }
+        auto closestFirst = in.prepared.nearPairs;
+        std::stable_sort(closestFirst.begin(), closestFirst.end(),
+                         [](const auto& x, const auto& y) { return x.distance < y.distance; });
+        joinAll(closestFirst);
     }
     std::vector<ItemGroup> groups;
     for (const auto& positions : sets.groups(in.prepared.first)) {

@@ -116,6 +116,24 @@ Prepared prepare(const std::vector<MediaItem>& items, const Signatures& sigs, co
     return p;
 }
 
+void keepApart(Prepared& prepared, const std::vector<MediaItem>& items, const IdPairs& pairs) {
+    prepared.keptApart.clear();
+    if (pairs.empty() || prepared.itemCount != items.size()) {
+        return;
+    }
+    std::unordered_map<std::string_view, std::uint32_t> at;
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+        at.try_emplace(items[i].id, prepared.first[i]);
+    }
+    for (const auto& [a, b] : pairs) {
+        const auto ia = at.find(a);
+        const auto ib = at.find(b);
+        if (ia != at.end() && ib != at.end() && ia->second != ib->second) {
+            prepared.keptApart.emplace_back(ia->second, ib->second);
+        }
+    }
+}
+
 ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near,
                   const ScanSettings& settings) {
     return build(items, prepare(items, sigs, near), settings);
