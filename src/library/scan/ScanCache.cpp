@@ -1,5 +1,6 @@
 #include "library/scan/ScanCache.hpp"
 
+#include "library/AtomicFile.hpp"
 #include "library/scan/SerialQueue.hpp"
 #include "media/FileBytes.hpp"
 
@@ -50,54 +51,6 @@ void removeStaleTemps(const fs::path& url) {
             fs::remove(it->path(), ignored);
         }
     }
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target, makes it durable, then renames
-// it over the target: a reader sees the old file or the new one, never a
-// part, and a crash at any moment leaves one of the two. The rename replaces
-// a symbolic link at the target rather than writing through it. Returns 0 or
-// the errno of the failure.
-int writeAtomically(const fs::path& url, const std::string& bytes) {
-    const fs::path temp = url.parent_path() /
-                          (tempPrefix(url) + std::to_string(::getpid()) + std::string(kTempSuffix));
-    ::unlink(temp.c_str()); // our own leftover; O_EXCL below refuses anything else
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return errno;
-    }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temp.c_str(), url.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(url.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
 }
 
 // Keeps an unreadable cache file as <name>.unreadable (replacing an older one).
@@ -167,7 +120,7 @@ bool ScanCache::save(bool complete) {
         if (aside) {
             setAside(url_);
         }
-        error = writeAtomically(url_, *bytes);
+        error = AtomicFile::write(url_, *bytes);
     });
     writeError_ = error;
     inSync_ = error == 0;
@@ -199,7 +152,7 @@ bool ScanCache::saveUnchanged(bool complete) {
         }
         std::string out = *head;
         out += text.substr(at + recordsKey.size());
-        error = writeAtomically(url_, out);
+        error = AtomicFile::write(url_, out);
     });
     if (error < 0) {
         return save(complete);
@@ -225,7 +178,7 @@ void ScanCache::saveInBackground() {
             setAside(url);
         }
         if (auto bytes = snapshot->encode()) {
-            writeAtomically(url, *bytes);
+            AtomicFile::write(url, *bytes);
         }
         pending->store(false);
     });
@@ -243,7 +196,7 @@ void ScanCache::remove(const std::set<std::string>& ids) {
             setAside(url);
         }
         if (auto bytes = snapshot->encode()) {
-            writeAtomically(url, *bytes);
+            AtomicFile::write(url, *bytes);
         }
     });
 }
