@@ -22,10 +22,9 @@
 // would leave it.
 #include "contacts/stores/BookLock.hpp"
 #include "contacts/stores/ContactStore.hpp"
-#include "contacts/OnThreads.hpp"
 #include "contacts/stores/SafeFile.hpp"
+#include "contacts/stores/VdirReader.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
-#include "contacts/vcard/VCardRecords.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +44,10 @@ namespace {
 
 using SafeFile::Stamp;
 
+bool isContactFile(std::string_view name) {
+    return VdirReader::isContactFile(name);
+}
+
 constexpr std::string_view kPrefix = ".quillaby-merge.";
 constexpr const char* kLock = ".quillaby.lock";
 constexpr const char* kJournal = ".quillaby-merge.journal";
@@ -55,10 +58,6 @@ constexpr std::string_view kJournalHeader = "quillaby-merge 2";
 // A backup that could not go back to its name keeps it with this ending,
 // which no vCard reader takes for a contact.
 constexpr std::string_view kSetAsideSuffix = ".quillaby-backup";
-// Reading a book uses up to this many threads, each for at least this many
-// files (below that a thread costs more than it saves).
-constexpr std::size_t kMaxReaders = 4;
-constexpr std::size_t kFilesPerReader = 512;
 
 std::string backupName(std::size_t k) {
     return std::string(kPrefix) + "bak" + std::to_string(k);
@@ -91,17 +90,6 @@ bool unhex(std::string_view text, std::string& out) {
         out += static_cast<char>(hi * 16 + lo);
     }
     return true;
-}
-
-bool isContactFile(std::string_view name) {
-    if (name.empty() || name.front() == '.') {
-        return false;
-    }
-    auto endsWith = [&](std::string_view ext) {
-        return name.size() > ext.size() &&
-               VCard::sameName(name.substr(name.size() - ext.size()), ext);
-    };
-    return endsWith(".vcf") || endsWith(".vcard");
 }
 
 // The journal: the files a save touches (the kept one first) with their
@@ -213,13 +201,14 @@ enum class Undo {
 class VdirContactStore final : public ContactStore {
 public:
     VdirContactStore(std::string folder, Options options)
-        : folder_(std::move(folder)), options_(std::move(options)) {}
+        : folder_(std::move(folder)), options_(std::move(options)),
+          reader_(folder_, options_.maxFileBytes) {}
 
     // Called once by the opener.
     Status open() {
         readOnly_ = ::access(folder_.c_str(), W_OK) != 0;
         bool ours = false;
-        auto status = scan(nullptr, &ours);
+        auto status = anyOfOurs(ours);
         if (!status.ok() || !ours) {
             return status;
         }
@@ -247,19 +236,23 @@ public:
     }
 
     Status readAll(std::vector<Contact>& out) override {
-        return readEvery(out, [this](const auto& overlay, const auto&, auto&&... part) {
-            return loadRange(overlay, part...);
+        return readEvery(out, [this](const auto& names, const auto& overlay, const auto&,
+                                     auto& contacts, auto& skipped) {
+            return reader_.contacts(names, overlay, contacts, skipped);
         });
     }
 
     Status readRecords(std::vector<ContactRecord>& out) override {
-        return readEvery(out, [this](auto&&... part) { return loadRecords(part...); });
+        return readEvery(out, [this](const auto& names, const auto& overlay, const auto& regular,
+                                     auto& records, auto& skipped) {
+            return reader_.records(names, overlay, regular, records, skipped);
+        });
     }
 
     Status read(const std::vector<std::string>& ids, std::vector<Contact>& out) override {
         out.clear();
         BookLock lock;
-        std::map<std::string, std::string> overlay;
+        VdirReader::Overlay overlay;
         auto status = lockForReading(lock, overlay);
         if (!status.ok()) {
             return status;
@@ -270,7 +263,8 @@ public:
                 unique.insert(id);
             }
         }
-        return load({unique.begin(), unique.end()}, overlay, out);
+        VdirReader::Skipped ignored;
+        return reader_.contacts({unique.begin(), unique.end()}, overlay, out, ignored);
     }
 
     Status save(const Contact& update, const std::vector<std::string>& deleteIDs) override {
@@ -445,7 +439,7 @@ private:
 
     // Reads are made under a shared lock; a journal seen then is a dead
     // writer's, so the folder is read as its rollback would leave it.
-    Status lockForReading(BookLock& lock, std::map<std::string, std::string>& overlay) {
+    Status lockForReading(BookLock& lock, VdirReader::Overlay& overlay) {
         auto status = lock.take(path(kLock), BookLock::Mode::shared, options_.lockWait);
         if (!status.ok()) {
             return status;
@@ -568,51 +562,36 @@ private:
         return leftovers.empty() ? Status::okStatus() : SafeFile::syncFolder(folder_);
     }
 
-    // The contact files of the folder (sorted), and whether any file of a
-    // save is there; `regular` gets those the listing says are regular files.
-    Status scan(std::vector<std::string>* names, bool* ours,
-                std::vector<std::string>* regular = nullptr) const {
+    // Whether any hidden file of a save is in the folder.
+    Status anyOfOurs(bool& ours) const {
+        ours = false;
         DIR* dir = ::opendir(folder_.c_str());
         if (!dir) {
             return Status::ioError("Cannot read the address book folder " + folder_);
         }
         while (auto* entry = ::readdir(dir)) {
-            std::string_view name = entry->d_name;
-            if (names && isContactFile(name)) {
-                names->emplace_back(name);
-                if (regular && entry->d_type == DT_REG) {
-                    regular->emplace_back(name);
-                }
-            }
-            if (ours && name.substr(0, kPrefix.size()) == kPrefix) {
-                *ours = true;
+            if (std::string_view(entry->d_name).substr(0, kPrefix.size()) == kPrefix) {
+                ours = true;
             }
         }
         ::closedir(dir);
-        if (names) {
-            std::sort(names->begin(), names->end());
-        }
-        if (regular) {
-            std::sort(regular->begin(), regular->end());
-        }
         return Status::okStatus();
     }
 
     // Reads every contact file, as the rollback of a dead writer's journal
-    // would leave the folder, in parts on every core with
-    // loadPart(overlay, regular, names, from, to, out, skipped), and notes
-    // the files left out.
-    template <class T, class LoadPart> Status readEvery(std::vector<T>& out, LoadPart loadPart) {
+    // would leave the folder, with read(reader, names, overlay, regular, out,
+    // skipped), and notes the files left out.
+    template <class T, class Read> Status readEvery(std::vector<T>& out, Read read) {
         out.clear();
         BookLock lock;
-        std::map<std::string, std::string> overlay;
+        VdirReader::Overlay overlay;
         auto status = lockForReading(lock, overlay);
         if (!status.ok()) {
             return status;
         }
         std::vector<std::string> names;
         std::vector<std::string> regular; // known from the listing, sorted
-        status = scan(&names, nullptr, &regular);
+        status = reader_.list(names, regular);
         if (!status.ok()) {
             return status;
         }
@@ -621,278 +600,21 @@ private:
         }
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
-        Skipped skipped;
-        status = inParts<T>(names, out, skipped,
-                            [&](auto&&... part) { return loadPart(overlay, regular, part...); });
+        VdirReader::Skipped skipped;
+        status = read(names, overlay, regular, out, skipped);
         if (status.ok()) {
-            note(skipped);
+            for (auto& notice : reader_.notices(skipped)) {
+                if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
+                    notices_.push_back(std::move(notice));
+                }
+            }
         }
         return status;
     }
 
-    // Files left out of a read, for the notices.
-    struct Skipped {
-        std::vector<std::string> empty;    // hold no card
-        std::vector<std::string> tooLarge; // above the size limit
-
-        void add(Skipped&& other) {
-            std::move(other.empty.begin(), other.empty.end(), std::back_inserter(empty));
-            std::move(other.tooLarge.begin(), other.tooLarge.end(), std::back_inserter(tooLarge));
-        }
-    };
-
-    // Runs `loadPart(names, from, to, out, skipped)` over parts of `names` on
-    // every core (a large book is bound by reading and parsing), keeping the
-    // order of `names`.
-    template <class T, class LoadPart>
-    Status inParts(const std::vector<std::string>& names, std::vector<T>& out, Skipped& skipped,
-                   LoadPart loadPart) const {
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t parts =
-            std::min<std::size_t>(std::min<std::size_t>(cores, kMaxReaders),
-                                  std::max<std::size_t>(1, names.size() / kFilesPerReader));
-        std::vector<std::vector<T>> results(parts);
-        std::vector<Skipped> skips(parts);
-        std::vector<Status> statuses(parts);
-        const auto work = [&](std::size_t part) {
-            const std::size_t from = names.size() * part / parts;
-            const std::size_t to = names.size() * (part + 1) / parts;
-            statuses[part] = loadPart(names, from, to, results[part], skips[part]);
-        };
-        onThreads(parts, work);
-        for (std::size_t part = 0; part < parts; ++part) {
-            if (!statuses[part].ok()) {
-                return statuses[part];
-            }
-        }
-        out.reserve(out.size() + names.size());
-        for (auto& r : results) {
-            std::move(r.begin(), r.end(), std::back_inserter(out));
-        }
-        for (auto& s : skips) {
-            skipped.add(std::move(s));
-        }
-        return Status::okStatus();
-    }
-
-    // Reads and parses the files, keeping the order of `names`; the files
-    // left out are added to `skipped` when it is given.
-    Status load(const std::vector<std::string>& names,
-                const std::map<std::string, std::string>& overlay, std::vector<Contact>& out,
-                Skipped* skipped = nullptr) const {
-        Skipped ignored;
-        return inParts<Contact>(names, out, skipped ? *skipped : ignored,
-                                [&](auto&&... args) { return loadRange(overlay, args...); });
-    }
-
-    void note(const Skipped& skipped) {
-        const std::string notices[] = {
-            fileNotice(skipped.empty, "holds no contact", "hold no contact"),
-            fileNotice(skipped.tooLarge, "is larger than " + sizeLimitText(options_.maxFileBytes),
-                       "are larger than " + sizeLimitText(options_.maxFileBytes)),
-        };
-        for (const auto& notice : notices) {
-            if (!notice.empty() &&
-                std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
-                notices_.push_back(notice);
-            }
-        }
-    }
-
-    // "2 files in ~/c hold no contact and were left out: a.vcf, b.vcf."; empty
-    // for no files.
-    std::string fileNotice(const std::vector<std::string>& files, const std::string& one,
-                           const std::string& many) const {
-        constexpr std::size_t kNamed = 3; // more names would not fit one line
-        if (files.empty()) {
-            return {};
-        }
-        std::string text = files.size() == 1
-                               ? "1 file in " + folder_ + " " + one + " and was left out: "
-                               : std::to_string(files.size()) + " files in " + folder_ + " " +
-                                     many + " and were left out: ";
-        for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) {
-            text += (i ? ", " : "") + files[i];
-        }
-        return text + (files.size() > kNamed ? ", …" : ".");
-    }
-
-    // The folder, open for reading the files of one part.
-    struct Folder {
-        int fd = -1;
-        ~Folder() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    };
-
-    Status openFolder(Folder& folder) const {
-        folder.fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return folder.fd < 0 ? Status::ioError("Cannot read the address book folder " + folder_)
-                             : Status::okStatus();
-    }
-
-    Status loadRange(const std::map<std::string, std::string>& overlay,
-                     const std::vector<std::string>& names, std::size_t from, std::size_t to,
-                     std::vector<Contact>& out, Skipped& skipped) const {
-        Folder folder;
-        auto status = openFolder(folder);
-        if (!status.ok()) {
-            return status;
-        }
-        std::string bytes;
-        for (std::size_t i = from; i < to; ++i) {
-            const auto& name = names[i];
-            const auto over = overlay.find(name);
-            const std::string& leaf = over == overlay.end() ? name : over->second;
-            if (!SafeFile::isRegularFileAt(folder.fd, leaf)) {
-                continue; // symbolic links could lead out of the folder
-            }
-            SafeFile::Limit limit{options_.maxFileBytes};
-            status = SafeFile::readAt(folder.fd, folder_, leaf, bytes, limit);
-            if (limit.tooLarge) {
-                skipped.tooLarge.push_back(name);
-                continue;
-            }
-            if (status.code() == Status::Code::notFound || status.code() == Status::Code::invalid) {
-                continue; // gone or replaced by something else meanwhile
-            }
-            if (!status.ok()) {
-                return status;
-            }
-            auto doc = VCardCodec::parse(bytes);
-            if (!doc.cards.empty()) {
-                out.push_back({name, std::move(doc.cards.front())});
-            } else {
-                skipped.empty.push_back(name);
-            }
-        }
-        return Status::okStatus();
-    }
-
-    // What reading one file gave.
-    enum class Read { ok, gone, tooLarge };
-
-    // Reads the file `leaf` of the folder into `buffer` (kept between files,
-    // so most files cost one open, one read and one close), as
-    // SafeFile::readAt does. `bytes` is what was read.
-    Status readFile(int folder, const std::string& leaf, std::vector<char>& buffer,
-                    std::string_view& bytes, Read& result) const {
-        constexpr std::size_t kFirstBuffer = 64 * 1024;
-        result = Read::ok;
-        // Not blocking: something put in place of a file since the listing
-        // (a pipe) cannot hold up the read.
-        const int fd =
-            ::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                result = Read::gone;
-                return Status::okStatus();
-            }
-            return Status::ioError("Cannot open " + SafeFile::join(folder_, leaf) + ": " +
-                                   std::strerror(errno));
-        }
-        const std::unique_ptr<const int, void (*)(const int*)> closer(
-            &fd, [](const int* f) { ::close(*f); });
-        if (buffer.size() < kFirstBuffer) {
-            buffer.resize(kFirstBuffer);
-        }
-        std::size_t used = 0;
-        bool checked = false;
-        for (;;) {
-            if (used == buffer.size()) {
-                // A large file: is it a file, and one we read?
-                struct stat st {};
-                if (!checked && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-                    result = Read::gone;
-                    return Status::okStatus();
-                }
-                if ((!checked && st.st_size > options_.maxFileBytes) ||
-                    static_cast<long long>(used) > options_.maxFileBytes) {
-                    result = Read::tooLarge;
-                    return Status::okStatus();
-                }
-                buffer.resize(std::max(buffer.size() * 2,
-                                       checked ? 0 : static_cast<std::size_t>(st.st_size) + 1));
-                checked = true;
-            }
-            const auto n = ::read(fd, buffer.data() + used, buffer.size() - used);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                if (errno == EISDIR || errno == EAGAIN) {
-                    result = Read::gone; // not a file any more
-                    return Status::okStatus();
-                }
-                return Status::ioError("Cannot read " + SafeFile::join(folder_, leaf) + ": " +
-                                       std::strerror(errno));
-            }
-            if (n == 0) {
-                break;
-            }
-            used += static_cast<std::size_t>(n);
-        }
-        if (static_cast<long long>(used) > options_.maxFileBytes) {
-            result = Read::tooLarge;
-        }
-        bytes = std::string_view(buffer.data(), used);
-        return Status::okStatus();
-    }
-
-    // loadRange for a search: records straight from the text.
-    Status loadRecords(const std::map<std::string, std::string>& overlay,
-                       const std::vector<std::string>& regular,
-                       const std::vector<std::string>& names, std::size_t from, std::size_t to,
-                       std::vector<ContactRecord>& out, Skipped& skipped) const {
-        Folder folder;
-        auto status = openFolder(folder);
-        if (!status.ok()) {
-            return status;
-        }
-        std::vector<char> buffer;
-        VCardRecords::Reader reader;
-        std::vector<VCardRecords::Card> cards;
-        out.reserve(to - from);
-        for (std::size_t i = from; i < to; ++i) {
-            const auto& name = names[i];
-            const auto over = overlay.find(name);
-            const std::string& leaf = over == overlay.end() ? name : over->second;
-            // Symbolic links could lead out of the folder; the listing told
-            // most files apart already.
-            if ((over != overlay.end() ||
-                 !std::binary_search(regular.begin(), regular.end(), name)) &&
-                !SafeFile::isRegularFileAt(folder.fd, leaf)) {
-                continue;
-            }
-            std::string_view bytes;
-            Read result;
-            status = readFile(folder.fd, leaf, buffer, bytes, result);
-            if (!status.ok()) {
-                return status;
-            }
-            if (result == Read::gone) {
-                continue; // gone or replaced by something else meanwhile
-            }
-            if (result == Read::tooLarge) {
-                skipped.tooLarge.push_back(name);
-                continue;
-            }
-            cards.clear();
-            reader.read(bytes, cards, 1);
-            if (cards.empty()) {
-                skipped.empty.push_back(name);
-                continue;
-            }
-            out.push_back(std::move(cards.front().record));
-            out.back().id = name;
-        }
-        return Status::okStatus();
-    }
-
     std::string folder_;
     Options options_;
+    VdirReader reader_;
     bool readOnly_ = false;
     std::vector<std::string> notices_;
 };
