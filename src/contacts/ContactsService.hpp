@@ -84,11 +84,25 @@ void addMissing(const std::vector<T>& from, std::vector<T>& to, Key key) {
     }
 }
 
-// Merges one group inside the store: keeps the member the planner keeps,
-// copies into it what it lacks from the others (read afresh), and saves the
-// update and the removals as one unit. Fewer than two members: nothing
-// happens. The kept contact gone: MergeError::status(), nothing written.
-// Store errors are returned unchanged and leave the store as it was.
+// What merging several groups did.
+struct MergeOutcome {
+    int removed = 0; // contacts removed
+    int failed = 0;  // groups left as they were
+    Status status;   // why the first group that failed did; ok when none did
+};
+
+// Merges the groups inside the store as one change of the book (one
+// ContactStore::save): for each group keeps the member the planner keeps and
+// copies into it what it lacks from the others (read afresh, all at once).
+// A group of fewer than two members is skipped. A group whose kept contact
+// is gone, or that names a contact of an earlier group, fails with
+// MergeError::status() and is left out; the others still merge. A store
+// error fails every group, is returned unchanged and leaves the store as it
+// was.
+MergeOutcome mergeGroups(ContactStore& store,
+                         const std::vector<std::vector<ContactRecord>>& groups);
+
+// One group: the status of mergeGroups with it alone.
 Status merge(ContactStore& store, const std::vector<ContactRecord>& members);
 
 } // namespace quillaby::ContactsService
