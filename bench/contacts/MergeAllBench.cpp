@@ -53,7 +53,8 @@ std::vector<std::string> book(int cards, int groups) {
     for (int person = 0; static_cast<int>(out.size()) < cards; ++person) {
         const std::string given = fake::word(rng, 2);
         const std::string family = fake::word(rng, 1) + uniqueWord(person).substr(0, 40);
-        const std::string phone = "+1 212 " + fake::digits(rng, 7);
+        // Numbers of their own: a shared number would join two people.
+        const std::string phone = "+1 212 " + std::to_string(3000000 + person);
         const int copies = person < groups ? (person % 3 == 0 ? 3 : 2) : 1;
         for (int c = 0; c < copies && static_cast<int>(out.size()) < cards; ++c) {
             std::ostringstream card;
@@ -61,7 +62,7 @@ std::vector<std::string> book(int cards, int groups) {
                  << "\r\nN:" << family << ";" << given << ";;;\r\nFN:" << given << " " << family
                  << "\r\nTEL;TYPE=CELL:" << phone << "\r\n";
             if (c > 0) {
-                card << "TEL;TYPE=WORK:+1 646 " << fake::digits(rng, 7) << "\r\nEMAIL:" << given
+                card << "TEL;TYPE=WORK:+1 646 " << 3000000 + person * 4 + c << "\r\nEMAIL:" << given
                      << "." << person << "." << c << "@example.org\r\n";
             }
             if (person % 5 == 0) {
