@@ -243,6 +243,13 @@ Status rename(const std::string& from, const std::string& to) {
     return Status::okStatus();
 }
 
+Status link(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errnoStatus("Cannot link", from);
+    }
+    return Status::okStatus();
+}
+
 Status remove(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return errnoStatus("Cannot remove", path);

@@ -73,6 +73,9 @@ Status syncFileSystem(const std::string& folder);
 Status syncFolder(const std::string& folder);
 
 Status rename(const std::string& from, const std::string& to);
+// Gives the file `from` the second name `to` (which must not exist); fails
+// where the filesystem has no hard links.
+Status link(const std::string& from, const std::string& to);
 // Removes a file; a file already gone is not an error.
 Status remove(const std::string& path);
 

@@ -5,9 +5,10 @@
 // all-or-nothing with a journal in the folder (hidden files, which vdir
 // readers skip), however many merges it holds:
 //   1. each rewritten kept contact is written to ".quillaby-merge.newK", and
-//      a copy of every file the save replaces or removes to a backup
-//      ".quillaby-merge.bakK" (with the file's modification time); all are
-//      flushed at once and each new text is read back and checked;
+//      every file the save replaces or removes gets a backup
+//      ".quillaby-merge.bakK" (a hard link, else a copy with the file's
+//      modification time); all are flushed at once and each new text is
+//      read back and checked;
 //   2. the journal (VdirJournal), naming each file with what it was before
 //      the save and what its new text is, is written, flushed and renamed
 //      into place: from here a failure rolls back;
@@ -292,10 +293,7 @@ private:
             status = step("backup");
         }
         for (std::size_t k = 0; status.ok() && k < journal.entries.size(); ++k) {
-            const auto& e = journal.entries[k];
-            status = SafeFile::writeCopy(path(VdirJournal::backup(k)), texts.before[k],
-                                         SafeFile::modeOf(path(e.name), 0644), e.before->stamp,
-                                         SafeFile::Flush::later);
+            status = backUp(journal.entries[k], VdirJournal::backup(k), texts.before[k]);
         }
         if (status.ok()) {
             status = SafeFile::syncFileSystem(folder_);
@@ -317,6 +315,21 @@ private:
             e.after = VdirJournal::Version{stamp, SafeFile::digest(written)};
         }
         return status;
+    }
+
+    // The backup of a file as it was read: a second name for it (nothing to
+    // write, and removing it later frees nothing), or a copy where the
+    // folder's filesystem has no hard links or the file changed since.
+    Status backUp(const VdirJournal::Entry& e, const std::string& backup,
+                  const std::string& before) const {
+        if (SafeFile::link(path(e.name), path(backup)).ok()) {
+            if (SafeFile::stamp(path(backup)) == e.before->stamp) {
+                return Status::okStatus();
+            }
+            SafeFile::remove(path(backup));
+        }
+        return SafeFile::writeCopy(path(backup), before, SafeFile::modeOf(path(e.name), 0644),
+                                   e.before->stamp, SafeFile::Flush::later);
     }
 
     Status checkReadBack(const std::string& name, const VCardDocument& meant,
