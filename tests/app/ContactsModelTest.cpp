@@ -1,5 +1,6 @@
 #include "app/contacts/ContactsModel.hpp"
 
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 
 #include <atomic>

@@ -40,14 +40,24 @@ Status BookLock::fileFor(const std::string& folder, std::string_view leaf, std::
         return Status::ioError("Cannot read the address book folder " + folder + ": " +
                                std::strerror(errno));
     }
+    // The runtime folder, named by the environment or, where a session left
+    // it unset (a cron job, some ssh logins), the one the login manager
+    // makes for the user; else one of our own in /tmp.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string userRuntime = "/run/user/" + std::to_string(::getuid());
     std::string base;
+    Status status = Status::notFound("no runtime folder");
     if (runtime != nullptr && runtime[0] == '/') {
         base = std::string(runtime) + "/quillaby";
-    } else {
-        base = "/tmp/quillaby-" + std::to_string(::getuid());
+        status = ownFolder(base);
+    } else if (::access(userRuntime.c_str(), W_OK) == 0) {
+        base = userRuntime + "/quillaby";
+        status = ownFolder(base);
     }
-    auto status = ownFolder(base);
+    if (!status.ok()) {
+        base = "/tmp/quillaby-" + std::to_string(::getuid());
+        status = ownFolder(base);
+    }
     if (!status.ok()) {
         return status;
     }

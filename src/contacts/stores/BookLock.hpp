@@ -29,8 +29,9 @@ public:
     static bool isBusy(const Status& status) { return status == busy(); }
 
     // The lock file of the book `leaf` in `folder` (a vdir: the folder
-    // itself, `leaf` empty): in $XDG_RUNTIME_DIR/quillaby (else a private
-    // folder in /tmp), which is made when missing. Fails when the folder
+    // itself, `leaf` empty): in $XDG_RUNTIME_DIR/quillaby (without the
+    // variable /run/user/UID/quillaby, else a private folder in /tmp), which
+    // is made when missing. Fails when the folder
     // cannot be looked at or the runtime folder is not the user's own.
     static Status fileFor(const std::string& folder, std::string_view leaf, std::string& out);
 

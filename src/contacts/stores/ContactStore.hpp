@@ -47,15 +47,8 @@ public:
         bool operator==(const Contact&) const = default;
     };
 
-    // What an in-memory store holds, shared with the test that drives it.
-    // `failAt` names the operation that fails next ("readAll", "read",
-    // "save"); it fails with `failure`, changes nothing and clears `failAt`.
-    struct Memory {
-        std::vector<Contact> contacts;
-        std::string failAt;
-        Status failure = Status::ioError("The address book could not be written.");
-        int saves = 0; // successful saves
-    };
+    // What an in-memory store holds (InMemoryContactStore.hpp, for tests).
+    struct Memory;
 
     // One merge: `update` replaces the stored contact with its id, and every
     // contact of `removeIDs` that still exists (other than an update) goes.
@@ -126,7 +119,5 @@ Status openVdirContactStore(const std::string& folder, std::unique_ptr<ContactSt
 // after putting a copy of the whole file aside when there is a sink.
 Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactStore>& out,
                                ContactStore::Options options = {});
-
-std::unique_ptr<ContactStore> newInMemoryContactStore(std::shared_ptr<ContactStore::Memory> memory);
 
 } // namespace quillaby

@@ -1,6 +1,6 @@
 // The in-memory store for tests: contacts in a shared ContactStore::Memory
 // that the test can inspect and tell to fail.
-#include "contacts/stores/ContactStore.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "support/UiHarness.hpp"
 
 #include "library/scan/ScanCache.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 
 #include <algorithm>
 #include <functional>
