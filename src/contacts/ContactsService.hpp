@@ -25,7 +25,7 @@ enum class Access { notDetermined, denied, granted };
 // (Code::failed and the text below) so callers can tell it from store errors.
 struct MergeError {
     static constexpr std::string_view description =
-        "These contacts changed since they were found. Tap Look again and try once more.";
+        "These contacts changed since they were found. Choose Look again and try once more.";
     static Status status() { return Status::failed(std::string(description)); }
     static bool is(const Status& s) { return s == status(); }
 };
@@ -89,6 +89,10 @@ struct MergeOutcome {
     int removed = 0; // contacts removed
     int failed = 0;  // groups left as they were
     Status status;   // why the first group that failed did; ok when none did
+    // What the user should know of the merges saved: a value held once that
+    // another card gave differently, a line left in a removed card because
+    // its name is not valid.
+    std::vector<std::string> notices;
 };
 
 // Merges the groups inside the store as one change of the book (one
@@ -102,7 +106,9 @@ struct MergeOutcome {
 MergeOutcome mergeGroups(ContactStore& store,
                          const std::vector<std::vector<ContactRecord>>& groups);
 
-// One group: the status of mergeGroups with it alone.
-Status merge(ContactStore& store, const std::vector<ContactRecord>& members);
+// One group: the status of mergeGroups with it alone; `notices`, when
+// given, gets the outcome's notices.
+Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
+             std::vector<std::string>* notices = nullptr);
 
 } // namespace quillaby::ContactsService

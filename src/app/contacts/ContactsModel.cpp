@@ -157,9 +157,13 @@ void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(i
             outcome.failed = static_cast<int>(members.size());
             outcome.status = status;
         }
+        QStringList notices = noticesOf(store);
+        for (const auto& notice : outcome.notices) {
+            notices.append(qs(notice));
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, outcome, notices = noticesOf(store), done = std::move(done)]() mutable {
+            [this, outcome, notices = std::move(notices), done = std::move(done)]() mutable {
                 mergeDone(outcome.removed, outcome.failed,
                           outcome.status.ok() ? QString() : qs(outcome.status.message()), notices,
                           std::move(done));
@@ -249,20 +253,19 @@ QString ContactsModel::outcomeMessage(int removed, int failed, const QString& re
         while (why.endsWith(QLatin1Char('.'))) {
             why.chop(1);
         }
-        return QString::number(failed) +
-               (failed == 1 ? QStringLiteral(" group") : QStringLiteral(" groups")) +
-               QStringLiteral(" could not be merged") +
-               (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
-               QStringLiteral(". The contacts were left as they were.");
+        if (!why.isEmpty()) {
+            return tr("%n group(s) could not be merged: %1. The contacts were left as they were.",
+                      nullptr, failed)
+                .arg(why);
+        }
+        return tr("%n group(s) could not be merged. The contacts were left as they were.", nullptr,
+                  failed);
     }
-    return QStringLiteral("Merged. ") + QString::number(removed) +
-           QStringLiteral(" duplicate contact") +
-           (removed == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
-           QStringLiteral(" combined into the one kept.");
+    return tr("Merged. %n duplicate contact(s) combined into the one kept.", nullptr, removed);
 }
 
 QString ContactsModel::readFailureMessage(const QString& description) {
-    return QStringLiteral("Your contacts could not be read: ") + description;
+    return tr("Your contacts could not be read: %1").arg(description);
 }
 
 void ContactsModel::setAccess(Access a) {
@@ -294,7 +297,7 @@ QString ContactsModel::noticeLine() const {
     }
     return notices_.isEmpty()
                ? QString()
-               : QString::number(notices_.size()) + QStringLiteral(" notes about the address book");
+               : tr("%n note(s) about the address book", nullptr, int(notices_.size()));
 }
 
 void ContactsModel::setNotices(const QStringList& notices) {
