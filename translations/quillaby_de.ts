@@ -1193,6 +1193,13 @@
 <context>
     <name>quillaby::ContactsModel</name>
     <message numerus="yes">
+        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
+        <translation>
+            <numerusform>%n Gruppe konnte nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
+            <numerusform>%n Gruppen konnten nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n group(s) could not be merged. The contacts were left as they were.</source>
         <translation>
             <numerusform>%n Gruppe konnte nicht zusammengeführt werden. Die Kontakte blieben unverändert.</numerusform>

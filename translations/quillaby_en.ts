@@ -89,6 +89,13 @@
 <context>
     <name>quillaby::ContactsModel</name>
     <message numerus="yes">
+        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
+        <translation>
+            <numerusform>%n group could not be merged: %1. The contacts were left as they were.</numerusform>
+            <numerusform>%n groups could not be merged: %1. The contacts were left as they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n group(s) could not be merged. The contacts were left as they were.</source>
         <translation>
             <numerusform>%n group could not be merged. The contacts were left as they were.</numerusform>

@@ -2,6 +2,7 @@
 // in the merged card, which reads back to the same values.
 #include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 #include "contacts/vcard/VCardText.hpp"

@@ -1,6 +1,7 @@
 #include "contacts/ContactsService.hpp"
 
 #include "contacts/ContactLabels.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 

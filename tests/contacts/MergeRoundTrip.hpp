@@ -12,6 +12,7 @@
 
 #include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 
