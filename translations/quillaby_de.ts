@@ -1157,6 +1157,17 @@
         <source>Some items could not be deleted: </source>
         <translation>Einige Elemente konnten nicht gelöscht werden: </translation>
     </message>
+    <message numerus="yes">
+        <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
+        <translation>
+            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Dieses Foto wird beim nächsten Scan neu gemessen.</numerusform>
+            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Diese Fotos werden beim nächsten Scan neu gemessen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Part of the saved scan could not be read; what is missing is measured again at the next scan.</source>
+        <translation>Ein Teil des gespeicherten Scans konnte nicht gelesen werden; was fehlt, wird beim nächsten Scan neu gemessen.</translation>
+    </message>
 </context>
 <context>
     <name>quillaby::CategoryListModel</name>
