@@ -9,6 +9,7 @@
 // running scan at its next batch and waits for every worker.
 #pragma once
 
+#include "app/BackgroundJob.hpp"
 #include "core/Category.hpp"
 #include "core/grouping/GroupBuilder.hpp"
 #include "core/MediaItem.hpp"
@@ -22,7 +23,6 @@
 #include "library/scan/PhotoScanner.hpp"
 #include "library/scan/ScanCache.hpp"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,7 +35,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace quillaby {
@@ -245,7 +244,6 @@ private:
     void deletionAnswered(const std::vector<std::string>& asked, const Status& status,
                           const std::vector<std::string>& remaining,
                           const std::function<void(bool)>& done);
-    void joinWorkers();
     std::optional<Category> category(const QString& raw) const;
 
     PhotoLibrary& library_;
@@ -274,11 +272,12 @@ private:
     QString libraryFolder_;
     bool libraryAllowed_ = false;
     bool libraryFolderMissing_ = false;
-    std::shared_ptr<std::atomic<bool>> cancel_; // the running scan's stop flag
     std::unique_ptr<ScanCache> cache_;
-    std::thread scanThread_;
-    std::thread accessThread_;
-    std::thread deleteThread_;
+    // Last members: destroyed first, stopping the scan and waiting for every
+    // worker while everything they use still exists.
+    BackgroundJob scanJob_{this};
+    BackgroundJob accessJob_{this};
+    BackgroundJob deleteJob_{this};
 };
 
 } // namespace quillaby

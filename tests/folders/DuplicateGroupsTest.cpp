@@ -207,8 +207,8 @@ TEST(DuplicateGroups, FileChangedBetweenStagesTakesNoPart) {
             const auto entries = list(t);
             const auto groups = FileDuplicateFinder::duplicateGroups(
                 entries,
-                [&](std::int64_t done, std::int64_t total) {
-                    if (done == total) {
+                [&](const Progress& p) {
+                    if (p.done == p.total) {
                         auto other = data;
                         other.back() ^= 0x01;
                         t.write("c0", change == Change::shrink ? data.substr(0, 10'000) : other);
@@ -283,9 +283,9 @@ TEST(DuplicateGroups, ProgressCountsEveryFileOnceAndResultIsStable) {
     std::mutex m;
     const auto groups = FileDuplicateFinder::duplicateGroups(
         entries,
-        [&](std::int64_t done, std::int64_t total) {
+        [&](const Progress& p) {
             std::lock_guard l(m);
-            reports.emplace_back(done, total);
+            reports.emplace_back(p.done, p.total);
         },
         nullptr);
     const auto sets = asSets(groups);
@@ -370,7 +370,7 @@ TEST(ListAndFindDuplicates, SameAsListingThenSearching) {
         std::mutex m;
         const auto groups = FileDuplicateFinder::listAndFindDuplicates(
             {t.root()}, nullptr,
-            [&](std::int64_t, std::int64_t) {
+            [&](const Progress&) {
                 std::lock_guard l(m);
                 ++reports;
             },

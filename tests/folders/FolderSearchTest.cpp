@@ -88,11 +88,22 @@ TEST(FolderSearchRun, FindsCopiesAndAlikeImagesOnce) {
     t.write("a/icon.ico", encoded(scene(1, 32, 32), "PNG"));
 
     std::int64_t files = -1, images = -1;
+    std::vector<Progress::Stage> stages;
     FolderSearch::Events events;
-    events.comparing = [&](std::int64_t n) { files = n; };
-    events.lookingAt = [&](std::int64_t n) { images = n; };
+    events.progress = [&](const Progress& p) {
+        if (stages.empty() || stages.back() != p.stage) {
+            stages.push_back(p.stage);
+        }
+        if (p.stage == Progress::Stage::comparing) {
+            files = p.subject;
+        } else if (p.stage == Progress::Stage::measuring) {
+            images = p.subject;
+        }
+    };
     const auto out = search({t.root()}, true, events);
 
+    EXPECT_EQ(stages, (std::vector{Progress::Stage::listing, Progress::Stage::comparing,
+                                   Progress::Stage::measuring}));
     EXPECT_EQ(files, 8);
     EXPECT_EQ(out.filesChecked, 8);
     EXPECT_EQ(images, 6); // the SVG and ICO are not images; the broken JPEG is
@@ -133,7 +144,11 @@ TEST(FolderSearchRun, ImageLimitIsInclusive) {
         }
         std::int64_t lookedAt = -1;
         FolderSearch::Events events;
-        events.lookingAt = [&](std::int64_t n) { lookedAt = n; };
+        events.progress = [&](const Progress& p) {
+            if (p.stage == Progress::Stage::measuring && p.done == 0) {
+                lookedAt = p.total;
+            }
+        };
         const auto out = search({t.root()}, true, events);
         EXPECT_EQ(out.tooManyImages, c.tooMany) << c.images;
         EXPECT_EQ(lookedAt, c.tooMany ? -1 : static_cast<std::int64_t>(c.images));
@@ -159,7 +174,11 @@ TEST(SimilarGroups, MeasuresInBatchesAndStopsBetweenThem) {
     }
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
     const auto all = FolderSearch::similarGroups(
-        images, kNear, {}, [&](std::int64_t d, std::int64_t n) { reports.emplace_back(d, n); },
+        images, kNear, {},
+        [&](const Progress& p) {
+            EXPECT_EQ(p.stage, Progress::Stage::measuring);
+            reports.emplace_back(p.done, p.total);
+        },
         nullptr);
     EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{64, 70}, {70, 70}}));
     ASSERT_EQ(all.size(), 2u);

@@ -1,13 +1,12 @@
 #include "app/contacts/ContactsModel.hpp"
 
 #include "app/PathText.hpp"
+#include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
-#include "contacts/ContactsService.hpp"
 
 #include <algorithm>
 #include <QDir>
-#include <QMetaObject>
 #include <QPointer>
 
 namespace quillaby {
@@ -53,14 +52,10 @@ struct ContactsModel::MergeRun {
 
 ContactsModel::ContactsModel(AddressBookAccess& book, QObject* parent)
     : QObject(parent), book_(book), access_(fromService(ContactsService::currentAccess(book))) {
-    // One operation at a time: the worker never runs two tasks at once.
-    worker_.setMaxThreadCount(1);
     setAccess(access_); // reads the chosen book
 }
 
-ContactsModel::~ContactsModel() {
-    worker_.waitForDone();
-}
+ContactsModel::~ContactsModel() = default;
 
 int ContactsModel::sameNameCount() const {
     return static_cast<int>(std::count_if(groups_.begin(), groups_.end(),
@@ -107,7 +102,7 @@ void ContactsModel::readBook(std::function<void()> done) {
         return;
     }
     setLoading(true);
-    worker_.start([this, done = std::move(done)]() mutable {
+    worker_.start([this, done = std::move(done)](std::stop_token) mutable {
         std::unique_ptr<ContactStore> store;
         std::vector<ContactRecord> records;
         Status status = book_.open(store);
@@ -121,22 +116,19 @@ void ContactsModel::readBook(std::function<void()> done) {
             found = ContactMatcher::groups(records);
         }
         const int count = static_cast<int>(records.size());
-        QMetaObject::invokeMethod(
-            this,
-            [this, status, count, found = std::move(found), notices = noticesOf(store),
-             done = std::move(done)]() mutable {
-                setNotices(notices);
-                if (status.ok()) {
-                    contactCount_ = count;
-                    setGroups(std::move(found));
-                    setSearched(true);
-                } else {
-                    setMessage(readFailureMessage(qs(status.message())));
-                }
-                setLoading(false);
-                done();
-            },
-            Qt::QueuedConnection);
+        worker_.post([this, status, count, found = std::move(found), notices = noticesOf(store),
+                      done = std::move(done)]() mutable {
+            setNotices(notices);
+            if (status.ok()) {
+                contactCount_ = count;
+                setGroups(std::move(found));
+                setSearched(true);
+            } else {
+                setMessage(readFailureMessage(qs(status.message())));
+            }
+            setLoading(false);
+            done();
+        });
     });
 }
 
@@ -177,30 +169,27 @@ void ContactsModel::mergeNext(std::shared_ptr<MergeRun> run) {
         return;
     }
     std::vector<ContactRecord> members = run->groups[run->next].members;
-    worker_.start([this, run, members = std::move(members)] {
+    worker_.start([this, run, members = std::move(members)](std::stop_token) {
         std::unique_ptr<ContactStore> store;
         Status status = book_.open(store);
         if (status.ok()) {
             status = ContactsService::merge(*store, members);
         }
         const int removed = std::max(0, static_cast<int>(members.size()) - 1);
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, ok = status.ok(), removed, notices = noticesOf(store)] {
-                for (const auto& notice : notices) {
-                    if (!run->notices.contains(notice)) {
-                        run->notices.append(notice);
-                    }
+        worker_.post([this, run, ok = status.ok(), removed, notices = noticesOf(store)] {
+            for (const auto& notice : notices) {
+                if (!run->notices.contains(notice)) {
+                    run->notices.append(notice);
                 }
-                if (ok) {
-                    run->removed += removed;
-                } else {
-                    ++run->failed;
-                }
-                ++run->next;
-                mergeNext(run);
-            },
-            Qt::QueuedConnection);
+            }
+            if (ok) {
+                run->removed += removed;
+            } else {
+                ++run->failed;
+            }
+            ++run->next;
+            mergeNext(run);
+        });
     });
 }
 

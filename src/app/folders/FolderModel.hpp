@@ -11,6 +11,7 @@
 // a settings store given to rememberIn() must outlive the model.
 #pragma once
 
+#include "app/BackgroundJob.hpp"
 #include "app/prompts/FolderChooser.hpp"
 #include "core/CategoryResult.hpp"
 #include "core/Selection.hpp"
@@ -18,7 +19,6 @@
 #include "folders/FolderSearch.hpp"
 #include "library/trash/TrashCan.hpp"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,7 +31,6 @@
 #include <QVariantList>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quillaby {
@@ -64,7 +63,7 @@ class FolderModel : public QObject {
     Q_PROPERTY(QVariantList skippedFiles READ skippedFiles NOTIFY skippedChanged)
 
 public:
-    static inline const QString kListingPhase = QStringLiteral("Listing files…");
+    static inline const QString kListingPhase = BackgroundJob::label(Progress{});
     static inline const QString kStoppedMessage =
         QStringLiteral("Stopped. These are the results so far.");
     static inline const QString kChoosePrompt = QStringLiteral("Choose");
@@ -163,18 +162,6 @@ public:
     // Returns the number of files gone.
     Q_INVOKABLE int trashMarked(bool similar);
 
-    // A listed file as a media item, and the measuring of image files.
-    static MediaItem item(const FileDuplicateFinder::Entry& entry) {
-        return FolderSearch::item(entry);
-    }
-    static std::vector<ItemGroup>
-    similarGroups(const std::vector<FileDuplicateFinder::Entry>& entries, float threshold,
-                  const SimilarFilesFinder::SkipMap& skip,
-                  const FileDuplicateFinder::Progress& progress,
-                  const FileDuplicateFinder::Cancelled& cancelled) {
-        return FolderSearch::similarGroups(entries, threshold, skip, progress, cancelled);
-    }
-
 signals:
     void foldersChanged();
     void includeSimilarChanged();
@@ -200,7 +187,6 @@ private:
     void setDuplicates(std::optional<CategoryResult> result);
     void setSimilar(std::optional<CategoryResult> result);
     void finish(FolderSearch::Output output);
-    void joinWorker();
     void foldersEdited();
 
     std::shared_ptr<TrashCan> trashCan_;
@@ -222,9 +208,9 @@ private:
     std::vector<SkippedFile> skipped_;
     std::function<void()> stopCheckHook_;
 
-    // The running search's thread and its stop flag (kept after it ends).
-    std::thread worker_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    // Last member: destroyed first, stopping and waiting for the search
+    // while everything it reports into still exists.
+    BackgroundJob job_{this};
 };
 
 } // namespace quillaby
