@@ -1,5 +1,7 @@
 #include "contacts/vcard/VCardText.hpp"
 
+#include "core/AsciiCase.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -80,13 +82,6 @@ std::string fromSingleByte(std::string_view bytes, bool cp1252) {
     return out;
 }
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -151,7 +146,7 @@ std::string sanitizeUtf8(std::string_view bytes) {
 }
 
 std::string toUtf8(std::string_view bytes, std::string_view charset) {
-    auto cs = lowerAscii(charset);
+    auto cs = asciiLower(charset);
     if (cs == "iso-8859-1" || cs == "latin1" || cs == "iso8859-1" || cs == "l1") {
         return fromSingleByte(bytes, false);
     }

@@ -100,8 +100,6 @@ Item {
                     text: "Open Settings"
                     tint: Theme.orange
                     onClicked: view.contactsModel.openSettings()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
 
                 RowLayout {
@@ -117,8 +115,6 @@ Item {
                         tint: Theme.blue
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.find()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                     }
                     BusyIndicator {
                         objectName: "contacts-progress"
@@ -153,8 +149,6 @@ Item {
                         Accessible.name: "Change address book"
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.openSettings()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                     }
                 }
 
@@ -205,8 +199,6 @@ Item {
                         view.confirmAll = true
                         confirmAllDialog.open()
                     }
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
             }
         }

@@ -98,8 +98,6 @@ Item {
                     symbol: "folder.badge.plus"
                     enabled: !view.running
                     onClicked: view.folderModel.choose()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
                 Switch {
                     id: similarSwitch
@@ -120,8 +118,6 @@ Item {
                     symbol: "stop.fill"
                     tint: Theme.deleteRed
                     onClicked: view.folderModel.stop()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
                 ProminentButton {
                     objectName: "find-duplicates"
@@ -131,8 +127,6 @@ Item {
                     tint: Theme.brand
                     enabled: view.folderModel.folders.length > 0
                     onClicked: view.folderModel.scanAtLevel(view.appModel.similarity)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
             }
 
