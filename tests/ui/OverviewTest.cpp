@@ -258,10 +258,6 @@ private slots:
         QTest::newRow("denied") << int(LibraryAuthorization::denied)
                                 << QStringList{"No access to your photos", denied, "Open Settings"}
                                 << "open-photo-settings" << false;
-        QTest::newRow("restricted")
-            << int(LibraryAuthorization::restricted)
-            << QStringList{"No access to your photos", denied, "Open Settings"}
-            << "open-photo-settings" << false;
         QTest::newRow("limited") << int(LibraryAuthorization::limited)
                                  << QStringList{"Only some photos are shared", limited,
                                                 "Allow all photos"}

@@ -372,9 +372,4 @@ std::set<std::string> FolderModel::trash(const std::set<std::string>& ids) {
     return removed;
 }
 
-int FolderModel::trashMarked(bool similar) {
-    const auto marked = (similar ? simSelection_ : dupSelection_).marked; // trash edits both
-    return static_cast<int>(trash(marked).size());
-}
-
 } // namespace quillaby

@@ -158,9 +158,6 @@ public:
     // afterwards (moved, or no longer on disk). Refused (empty set, nothing
     // changed) while a search runs.
     std::set<std::string> trash(const std::set<std::string>& ids);
-    // Trashes the marked files of one result (similar: the similar images).
-    // Returns the number of files gone.
-    Q_INVOKABLE int trashMarked(bool similar);
 
 signals:
     void foldersChanged();

@@ -68,12 +68,6 @@ std::vector<std::string> VCard::Property::types() const {
     return out;
 }
 
-bool VCard::Property::hasType(std::string_view type) const {
-    auto all = types();
-    auto wanted = asciiLower(type);
-    return std::find(all.begin(), all.end(), wanted) != all.end();
-}
-
 std::optional<std::string> VCard::Property::param(std::string_view wanted) const {
     for (const auto& p : params) {
         if (p.hasValue && sameName(p.name, wanted)) {
