@@ -1,6 +1,7 @@
 // HACK: no "pragma ComponentBehavior: Bound" here, as in MainRoot.qml: the
 // screen is made by the window's Loader, and Qt 6.4 then refuses to create
 // bound components inside it ("Component is not ready").
+// To remove: as in MainRoot.qml.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
