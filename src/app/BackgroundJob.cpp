@@ -4,8 +4,6 @@
 
 #include <memory>
 #include <mutex>
-#include <QLocale>
-#include <QString>
 
 namespace quillaby {
 
@@ -29,11 +27,6 @@ ProgressSink BackgroundJob::progress(std::function<void(const Progress&)> onOwne
                 owner, [onOwner, p] { onOwner(p); }, Qt::QueuedConnection);
         }
     };
-}
-
-QString BackgroundJob::label(const Progress& progress) {
-    return QString::fromStdString(
-        progress.label([](std::int64_t n) { return QLocale().toString(n).toStdString(); }));
 }
 
 } // namespace quillaby

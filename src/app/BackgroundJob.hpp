@@ -45,9 +45,6 @@ public:
     // thread in the order they were made.
     ProgressSink progress(std::function<void(const Progress&)> onOwner) const;
 
-    // The progress line in the user's locale ("Comparing 1,234 files…").
-    static QString label(const Progress& progress);
-
 private:
     QObject* owner_;
     std::jthread thread_;

@@ -73,30 +73,41 @@ int clampToInt(std::int64_t v) {
 } // namespace
 
 QString FolderModel::comparingPhase(qint64 files) {
-    return BackgroundJob::label({Progress::Stage::comparing, 0, 0, 0, 0, files});
+    return tr("Comparing %1 files…").arg(QLocale().toString(files));
 }
 
 QString FolderModel::lookingAtPhase(qint64 images) {
-    return BackgroundJob::label({Progress::Stage::measuring, 0, images, 0, 0, images});
+    return tr("Looking at %1 images…").arg(QLocale().toString(images));
+}
+
+QString FolderModel::phaseOf(const Progress& progress) {
+    switch (progress.stage) {
+    case Progress::Stage::listing:
+        return listingPhase();
+    case Progress::Stage::comparing:
+        return comparingPhase(progress.subject);
+    case Progress::Stage::measuring:
+        return lookingAtPhase(progress.subject);
+    case Progress::Stage::scanning:
+        break; // not a stage of the folder search
+    }
+    return QString::fromStdString(progress.label());
 }
 
 QString FolderModel::tooManyImagesMessage() {
-    return QStringLiteral("More than ") +
-           QLocale().toString(static_cast<qint64>(FolderSearch::kImageLimit)) +
-           QStringLiteral(" images: similar images were not checked. Choose fewer folders to "
-                          "include them.");
+    return tr("More than %1 images: similar images were not checked. Choose fewer folders to "
+              "include them.")
+        .arg(QLocale().toString(static_cast<qint64>(FolderSearch::kImageLimit)));
 }
 
 QString FolderModel::filesTrashedMessage(qint64 count) {
-    return QString::number(count) + QStringLiteral(" file") +
-           (count == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
-           QStringLiteral(" moved to the Trash. You can put them back from the Trash.");
+    return tr("%n file(s) moved to the Trash. You can put them back from the Trash.", nullptr,
+              int(count));
 }
 
 QString FolderModel::trashFailuresMessage(qint64 count) {
-    return QString::number(count) + QStringLiteral(" file") +
-           (count == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" could not be moved to the Trash (they may be locked or read-only).");
+    return tr("%n file(s) could not be moved to the Trash (they may be locked or read-only).",
+              nullptr, int(count));
 }
 
 FolderModel::FolderModel(std::shared_ptr<TrashCan> trashCan, std::shared_ptr<FolderChooser> chooser,
@@ -250,7 +261,7 @@ void FolderModel::choose() {
     if (!chooser_) {
         return;
     }
-    FolderChooser::Request request{kChoosePrompt, kChooseMessage, true, true};
+    FolderChooser::Request request{choosePrompt(), chooseMessage(), true, true};
     chooser_->chooseFolders(request, [this](FolderChooser::Answer answer) {
         if (answer) {
             for (const auto& f : *answer) {
@@ -278,14 +289,14 @@ void FolderModel::scan(float threshold) {
         return;
     }
     setRunning(true);
-    set(kListingPhase, 0, 0);
+    set(listingPhase(), 0, 0);
     setMessage({});
     setDuplicates(std::nullopt);
     setSimilar(std::nullopt);
 
     FolderSearch::Events events;
     events.progress = job_.progress([this](const Progress& p) {
-        set(BackgroundJob::label(p), clampToInt(p.done), clampToInt(p.total));
+        set(phaseOf(p), clampToInt(p.done), clampToInt(p.total));
     });
     job_.start([this, events = std::move(events), hook = stopCheckHook_, folders = folders_,
                 similar = includeSimilar_, threshold](std::stop_token stop) mutable {
@@ -325,7 +336,7 @@ void FolderModel::finish(FolderSearch::Output output) {
     skipped_ = std::move(output.skipped);
     emit skippedChanged();
     set({}, done_, total_);
-    setMessage(output.cancelled       ? kStoppedMessage
+    setMessage(output.cancelled       ? stoppedMessage()
                : output.tooManyImages ? tooManyImagesMessage()
                                       : QString());
     setRunning(false);
