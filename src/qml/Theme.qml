@@ -108,7 +108,6 @@ QtObject {
         "livephoto": "\uF2F7",                           // image-filter-tilt-shift
         "person.2.fill": "\uF00E",                       // account-multiple
         "person.2.badge.gearshape": "\uF016",            // account-search
-        "checkmark.seal.fill": "\uF565",                 // verified
         "exclamationmark.triangle.fill": "\uF026",       // alert
         "folder.fill": "\uF24B",                         // folder
         "gearshape.fill": "\uF493",                      // settings

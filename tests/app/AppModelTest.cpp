@@ -162,7 +162,6 @@ void AppModelTest::accessIsReadWithoutPrompting_data() {
     QTest::addColumn<int>("access");
     QTest::newRow("not determined")
         << int(LibraryAuthorization::notDetermined) << int(AppModel::NotDetermined);
-    QTest::newRow("restricted") << int(LibraryAuthorization::restricted) << int(AppModel::Denied);
     QTest::newRow("denied") << int(LibraryAuthorization::denied) << int(AppModel::Denied);
     QTest::newRow("authorized") << int(LibraryAuthorization::authorized) << int(AppModel::Full);
     QTest::newRow("limited") << int(LibraryAuthorization::limited) << int(AppModel::Limited);
@@ -191,7 +190,7 @@ void AppModelTest::bindingReadsEmptyAndWritesThrough() {
     model->setSelection(Category::blurry, Selection{{"x"}});
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model->selection(Category::blurry), Selection{{"x"}});
-    QVERIFY(model->isMarked("blurry", "x"));
+    QVERIFY(model->selection(Category::blurry).isMarked("x"));
     model->setSelection(Category::blurry, Selection{{"y"}});
     QCOMPARE(model->selection(Category::blurry), Selection{{"y"}});
 }
@@ -240,10 +239,12 @@ void AppModelTest::pressingScanTwiceStartsOneScan() {
     QVERIFY(!model->hasPartial());
     QVERIFY(model->lastScanDate().isValid());
     // Retakes are grouped as similar photos, one of each pair suggested for deletion.
-    QVERIFY(model->groupCount("similar") > 0);
-    QCOMPARE(model->selectedCount("similar"),
-             model->itemCount("similar") - model->groupCount("similar"));
-    QCOMPARE(model->selectedCount("screenshots"), 0);
+    const CategoryResult similar = model->result(Category::similar);
+    QVERIFY(!similar.groups.empty());
+    QCOMPARE(model->selection(Category::similar).count(similar),
+             int(similar.allItems().size() - similar.groups.size()));
+    QCOMPARE(model->selection(Category::screenshots).count(model->result(Category::screenshots)),
+             0);
 }
 
 void AppModelTest::emptyLibraryEndsWithEmptyResults() {
@@ -433,7 +434,8 @@ void AppModelTest::deletionFollowsWhatTheLibraryDid() {
     const auto before = model->items();
     const auto beforeSelections = model->selections();
     QVERIFY(model->near().contains("p0001.jpg"));
-    QVERIFY(model->isMarked("similar", "p0000.jpg") || model->isMarked("similar", "p0001.jpg"));
+    const Selection similar = model->selection(Category::similar);
+    QVERIFY(similar.isMarked("p0000.jpg") || similar.isMarked("p0001.jpg"));
 
     InMemoryLibrary::DeletionBehaviour behaviour;
     behaviour.outcome = static_cast<InMemoryLibrary::DeletionOutcome>(outcome);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <QDir>
-#include <QMetaObject>
 #include <QPointer>
 
 namespace quillaby {
@@ -44,14 +43,10 @@ QStringList noticesOf(const std::unique_ptr<ContactStore>& store) {
 
 ContactsModel::ContactsModel(AddressBookAccess& book, QObject* parent)
     : QObject(parent), book_(book), access_(fromService(ContactsService::currentAccess(book))) {
-    // One operation at a time: the worker never runs two tasks at once.
-    worker_.setMaxThreadCount(1);
     setAccess(access_); // reads the chosen book
 }
 
-ContactsModel::~ContactsModel() {
-    worker_.waitForDone();
-}
+ContactsModel::~ContactsModel() = default;
 
 int ContactsModel::sameNameCount() const {
     return static_cast<int>(std::count_if(groups_.begin(), groups_.end(),
@@ -98,7 +93,7 @@ void ContactsModel::readBook(std::function<void()> done) {
         return;
     }
     setLoading(true);
-    worker_.start([this, done = std::move(done)]() mutable {
+    worker_.start([this, done = std::move(done)](std::stop_token) mutable {
         std::unique_ptr<ContactStore> store;
         std::vector<ContactRecord> records;
         Status status = book_.open(store);
@@ -112,22 +107,19 @@ void ContactsModel::readBook(std::function<void()> done) {
             found = ContactMatcher::groups(records);
         }
         const int count = static_cast<int>(records.size());
-        QMetaObject::invokeMethod(
-            this,
-            [this, status, count, found = std::move(found), notices = noticesOf(store),
-             done = std::move(done)]() mutable {
-                setNotices(notices);
-                if (status.ok()) {
-                    contactCount_ = count;
-                    setGroups(std::move(found));
-                    setSearched(true);
-                } else {
-                    setMessage(readFailureMessage(qs(status.message())));
-                }
-                setLoading(false);
-                done();
-            },
-            Qt::QueuedConnection);
+        worker_.post([this, status, count, found = std::move(found), notices = noticesOf(store),
+                      done = std::move(done)]() mutable {
+            setNotices(notices);
+            if (status.ok()) {
+                contactCount_ = count;
+                setGroups(std::move(found));
+                setSearched(true);
+            } else {
+                setMessage(readFailureMessage(qs(status.message())));
+            }
+            setLoading(false);
+            done();
+        });
     });
 }
 
@@ -147,7 +139,7 @@ void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(i
     }
     // Every group in one change of the book: one copy in the Trash, one
     // rewrite, one check.
-    worker_.start([this, members = std::move(members), done = std::move(done)]() mutable {
+    worker_.start([this, members = std::move(members), done = std::move(done)](std::stop_token) {
         std::unique_ptr<ContactStore> store;
         ContactsService::MergeOutcome outcome;
         const Status status = book_.open(store);
@@ -161,14 +153,11 @@ void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(i
         for (const auto& notice : outcome.notices) {
             notices.append(qs(notice));
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, outcome, notices = std::move(notices), done = std::move(done)]() mutable {
-                mergeDone(outcome.removed, outcome.failed,
-                          outcome.status.ok() ? QString() : qs(outcome.status.message()), notices,
-                          std::move(done));
-            },
-            Qt::QueuedConnection);
+        worker_.post([this, outcome, notices = std::move(notices), done]() mutable {
+            mergeDone(outcome.removed, outcome.failed,
+                      outcome.status.ok() ? QString() : qs(outcome.status.message()), notices,
+                      std::move(done));
+        });
     });
 }
 

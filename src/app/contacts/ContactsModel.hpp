@@ -10,6 +10,7 @@
 // destroying the model waits for the operation in flight.
 #pragma once
 
+#include "app/BackgroundJob.hpp"
 #include "app/contacts/ContactGroupListModel.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "contacts/matching/ContactGroup.hpp"
@@ -19,7 +20,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
@@ -144,7 +144,7 @@ private:
     bool busy_ = false; // a find or merge is under way, access request included
     // Last member: destroyed first, so it waits for the task in flight while
     // everything that task reports into still exists.
-    QThreadPool worker_;
+    BackgroundJob worker_{this};
 };
 
 } // namespace quillaby

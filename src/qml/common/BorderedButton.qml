@@ -14,6 +14,9 @@ Button {
 
     Accessible.name: text
     hoverEnabled: true
+    // Return and Enter press a focused button, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     padding: 7
     horizontalPadding: 12
     font.pixelSize: Theme.body.size

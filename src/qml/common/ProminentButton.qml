@@ -15,6 +15,9 @@ Button {
 
     Accessible.name: text
     hoverEnabled: true
+    // Return and Enter press a focused button, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     padding: large ? 12 : 8
     horizontalPadding: large ? 20 : 14
     font.pixelSize: large ? Theme.body.size + 1 : Theme.body.size

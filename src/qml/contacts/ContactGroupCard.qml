@@ -47,8 +47,6 @@ Card {
             tint: Theme.blue
             Accessible.name: qsTr("Merge %n contact(s)", "", card.memberCount)
             onClicked: card.merge()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             // The list scrolls to the card whose button the keyboard reached.
             onActiveFocusChanged: if (activeFocus && card.ListView.view) card.ListView.view.positionViewAtIndex(card.index, ListView.Contain)
         }

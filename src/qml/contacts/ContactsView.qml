@@ -1,6 +1,7 @@
 // HACK: no "pragma ComponentBehavior: Bound" here, as in MainRoot.qml: the
 // screen is made by the window's Loader, and Qt 6.4 then refuses to create
 // the list's bound header and delegates ("Component is not ready").
+// To remove: as in MainRoot.qml.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -100,8 +101,6 @@ Item {
                     text: qsTr("Open Settings")
                     tint: Theme.orange
                     onClicked: view.contactsModel.openSettings()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
 
                 RowLayout {
@@ -117,8 +116,6 @@ Item {
                         tint: Theme.blue
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.find()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                     }
                     BusyIndicator {
                         objectName: "contacts-progress"
@@ -153,8 +150,6 @@ Item {
                         Accessible.name: qsTr("Change address book")
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.openSettings()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                     }
                 }
 
@@ -205,8 +200,6 @@ Item {
                         view.confirmAll = true
                         confirmAllDialog.open()
                     }
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
             }
         }

@@ -30,8 +30,6 @@ ThemedDialog {
             text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
         ProminentButton {
             id: action
@@ -44,8 +42,6 @@ ThemedDialog {
                 dialog.confirmed()
                 dialog.close()
             }
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
     }
 }

@@ -1,6 +1,7 @@
 // HACK: no "pragma ComponentBehavior: Bound" here, as in MainRoot.qml: the
 // screen is made by the window's Loader, and Qt 6.4 then refuses to create
 // bound components inside it ("Component is not ready").
+// To remove: as in MainRoot.qml.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -98,8 +99,6 @@ Item {
                     symbol: "folder.badge.plus"
                     enabled: !view.running
                     onClicked: view.folderModel.choose()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
                 Switch {
                     id: similarSwitch
@@ -120,8 +119,6 @@ Item {
                     symbol: "stop.fill"
                     tint: Theme.deleteRed
                     onClicked: view.folderModel.stop()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
                 ProminentButton {
                     objectName: "find-duplicates"
@@ -131,8 +128,6 @@ Item {
                     tint: Theme.brand
                     enabled: view.folderModel.folders.length > 0
                     onClicked: view.folderModel.scanAtLevel(view.appModel.similarity)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
             }
 
