@@ -103,7 +103,7 @@ private slots:
         UiHarness ui(library());
         QVERIFY(ui.start());
         QVERIFY(openCategory(ui, "duplicates"));
-        QCOMPARE(ui.title(), "Exact duplicates");
+        QCOMPARE(ui.title(), "Exact duplicates \u2014 Quillaby");
         QTRY_COMPARE(texts(ui, "group-title"),
                      (QStringList{QString::fromUtf8("Group 1 \u00B7 2 copies"),
                                   QString::fromUtf8("Group 2 \u00B7 3 copies")}));
