@@ -1,6 +1,7 @@
 #include "support/UiHarness.hpp"
 
 #include "library/scan/ScanCache.hpp"
+#include "support/QmlWarningGuard.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +44,7 @@ UiHarness::UiHarness(std::vector<InMemoryLibrary::Asset> assets, LibraryAuthoriz
       addressBook_(newInMemoryAddressBookAccess(contactsMemory_,
                                                 AddressBookAccess::Authorization::notDetermined)) {
     library_.setAuthorizationStatus(status);
+    guardQmlWarnings();
 }
 
 UiHarness::~UiHarness() {

@@ -1,0 +1,54 @@
+#include "support/QmlWarningGuard.hpp"
+
+#include <array>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace quillaby::test {
+
+namespace {
+
+QtMessageHandler gPrevious = nullptr;
+
+// Warnings the engine gives that say nothing about our QML. Each entry says
+// why it is harmless; add one only with such a reason.
+const std::array<QRegularExpression, 0> kAllowed = {};
+
+void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (gPrevious)
+        gPrevious(type, context, message);
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return;
+    const QString category = context.category ? QString::fromUtf8(context.category) : QString();
+    if (isForbiddenQmlWarning(category, message))
+        QTest::qFail(qPrintable(QStringLiteral("QML warning: ") + message), __FILE__, __LINE__);
+}
+
+} // namespace
+
+bool isForbiddenQmlWarning(const QString& category, const QString& message) {
+    // QML code logs under "qml" and "js"; the engine's own categories start
+    // with "qt.qml"; engine warnings without a category name a .qml file and
+    // line, or the engine's types.
+    static const QRegularExpression engineText(
+        QStringLiteral(R"(\.qml:\d+|\bQQml\w*::|\bQQuick\w*::|Binding loop)"));
+    const bool qml = category == QLatin1String("qml") || category == QLatin1String("js") ||
+                     category.startsWith(QLatin1String("qt.qml")) ||
+                     engineText.match(message).hasMatch();
+    if (!qml)
+        return false;
+    for (const QRegularExpression& allowed : kAllowed)
+        if (allowed.match(message).hasMatch())
+            return false;
+    return true;
+}
+
+void guardQmlWarnings() {
+    static const bool installed = [] {
+        gPrevious = qInstallMessageHandler(handle);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace quillaby::test
