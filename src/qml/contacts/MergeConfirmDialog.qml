@@ -16,7 +16,7 @@ ThemedDialog {
 
     closePolicy: Popup.CloseOnEscape
     width: Math.min(440, (parent ? parent.width : 440) - 40)
-    onOpened: action.forceActiveFocus(Qt.TabFocusReason)
+    initialFocus: cancel
 
     StyledText {
         objectName: dialog.objectName + "-message"
@@ -26,6 +26,7 @@ ThemedDialog {
 
     footer: DialogButtons {
         BorderedButton {
+            id: cancel
             objectName: dialog.objectName + "-cancel"
             text: "Cancel"
             Accessible.name: text

@@ -47,7 +47,7 @@ Rectangle {
             large: true
             tint: Theme.deleteRed
             symbol: "trash"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
             text: bar.review.markedCount > 0
                   ? bar.deleteVerb + " " + bar.review.markedCount + " \u00B7 "
                     + DisplayFormat.formatBytes(bar.review.markedBytes)

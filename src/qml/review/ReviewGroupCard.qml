@@ -52,11 +52,11 @@ Rectangle {
                 objectName: "group-keep-best"
                 text: "Keep best"
                 flat: true
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
                 Accessible.name: card.title + ", Keep best"
                 contentItem: Text {
                     text: "Keep best"
-                    color: card.tint
+                    color: Theme.readable(card.tint)
                     font.pixelSize: Theme.footnote.size
                 }
                 background: Item {}

@@ -63,6 +63,7 @@ FocusScope {
     }
     function openMenu(itemId: string, inGroup: bool, tile: Item, at: point) {
         menu.itemId = itemId
+        menu.location = review.fileLocation(itemId)
         menu.inGroup = inGroup
         menu.popup(tile, at)
     }
@@ -89,6 +90,8 @@ FocusScope {
     }
 
     objectName: "review"
+    // Tab stops on the tiles too, where the arrows, Space and Return act.
+    activeFocusOnTab: true
     Component.onCompleted: forceActiveFocus()
 
     Keys.onPressed: event => {
@@ -128,6 +131,33 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: view.review.grouped || view.review.empty ? groupList : itemGrid
+
+            // A refused mark says why where the user looks, over the tiles,
+            // wherever the list is scrolled (the header may be out of view).
+            Rectangle {
+                objectName: "review-hint-toast"
+                visible: view.review.hint.length > 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                width: Math.min(parent.width - 2 * Theme.margin, toastText.implicitWidth + 32)
+                height: toastText.implicitHeight + 16
+                radius: 8
+                color: Theme.panelBackground
+                border.width: 1
+                border.color: Theme.warningText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: view.review.hint
+                StyledText {
+                    id: toastText
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    text: view.review.hint
+                    textStyle: Theme.footnote
+                    color: Theme.warningText
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
         }
         ReviewBottomBar {
             visible: !view.review.empty
@@ -169,7 +199,7 @@ FocusScope {
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: view.review.grouped ? view.review.groups : null
-                ScrollBar.vertical: ScrollBar { parent: list.parent; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
+                ScrollBar.vertical: ThemedScrollBar { parent: list.parent; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
                 header: Item {
                     width: list.width
                     height: top.item ? top.item.implicitHeight + Theme.margin + 14 : 0
@@ -194,6 +224,10 @@ FocusScope {
                     onPreviewRequested: itemId => view.previewRequested(itemId)
                     onMenuRequested: (itemId, inGroup, tile, at) => view.openMenu(itemId, inGroup, tile, at)
                 }
+            }
+            WheelScroll {
+                anchors.fill: list
+                flick: list
             }
         }
     }
@@ -226,7 +260,7 @@ FocusScope {
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: view.review.items
-                ScrollBar.vertical: ScrollBar { parent: frame; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
+                ScrollBar.vertical: ThemedScrollBar { parent: frame; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
                 header: Item {
                     width: grid.width
                     height: top.item ? top.item.implicitHeight + Theme.margin + 14 : 0
@@ -248,6 +282,10 @@ FocusScope {
                     onMenuRequested: at => view.openMenu(itemId, false, tile, at)
                 }
             }
+            WheelScroll {
+                anchors.fill: grid
+                flick: grid
+            }
         }
     }
 
@@ -256,6 +294,8 @@ FocusScope {
         objectName: "tile-menu"
         property string itemId
         property bool inGroup: false
+        // The item's file; "" when it has none.
+        property string location
         MenuItem {
             objectName: "menu-look-closer"
             text: "Look closer"
@@ -272,6 +312,15 @@ FocusScope {
             contentItem: SymbolLabel { symbol: "checkmark.circle"; text: "Keep only this one" }
             onTriggered: view.review.keepOnly(menu.itemId)
         }
+        MenuItem {
+            objectName: "menu-show-in-files"
+            text: qsTr("Show in Files")
+            Accessible.name: text
+            visible: menu.location.length > 0
+            height: visible ? implicitHeight : 0
+            contentItem: SymbolLabel { symbol: "folder"; text: qsTr("Show in Files") }
+            onTriggered: FileManager.showFile(menu.location)
+        }
     }
 
     ThemedDialog {
@@ -281,6 +330,7 @@ FocusScope {
                + (view.review.markedCount === 1 ? "" : "s") + "?"
         closePolicy: Popup.CloseOnEscape
         width: Math.min(420, view.width - 40)
+        initialFocus: confirmCancel
 
         StyledText {
             objectName: "review-confirm-note"
@@ -289,6 +339,7 @@ FocusScope {
         }
         footer: DialogButtons {
             BorderedButton {
+                id: confirmCancel
                 objectName: "review-confirm-cancel"
                 text: "Cancel"
                 Accessible.name: text
