@@ -54,8 +54,8 @@ ApplicationWindow {
     onKeyboardFocusItemChanged: if (keyboardFocusItem) reveal(keyboardFocusItem)
 
     title: root.navigation.title
-    minimumWidth: 900
-    minimumHeight: 600
+    minimumWidth: 720
+    minimumHeight: 500
     width: 1100
     height: 720
     color: Theme.windowBackground

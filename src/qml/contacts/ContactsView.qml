@@ -90,7 +90,7 @@ Item {
                     objectName: "contacts-denied"
                     visible: view.denied
                     text: "Quillaby has no access to your contacts. Allow it in Settings to look for duplicates."
-                    color: Theme.orange
+                    color: Theme.warningText
                     Layout.fillWidth: true
                 }
                 ProminentButton {

@@ -51,6 +51,9 @@ Item {
                 Layout.fillWidth: true
             }
             StyledText {
+                objectName: "folders-explanation"
+                // In a low window the results need the room once they are there.
+                visible: !(view.hasResults && view.height < 640)
                 text: "Finds exact copies of any file (same size and same contents), and images that look alike, in the folders you choose. Chosen files go to the Trash, so you can put them back."
                 Layout.fillWidth: true
             }
@@ -59,7 +62,7 @@ Item {
                 objectName: "folders-empty"
                 visible: view.folderModel.folders.length === 0
                 text: "No folders chosen yet."
-                color: Theme.brand
+                color: Theme.brandText
                 Layout.fillWidth: true
             }
             ListView {
@@ -163,7 +166,7 @@ Item {
                 visible: view.folderModel.hasMessage
                 text: view.folderModel.message
                 textStyle: Theme.footnote
-                color: Theme.orange
+                color: Theme.warningText
                 Layout.fillWidth: true
             }
 
@@ -265,7 +268,7 @@ Item {
             symbol: "folder.badge.plus"
             text: "Drop folders to add them to the list"
             textStyle: Theme.headline
-            color: Theme.brand
+            color: Theme.brandText
         }
     }
 }

@@ -29,7 +29,7 @@ Loader {
                 symbol: "lock.fill"
                 text: "No access to your photos"
                 textStyle: Theme.headline
-                color: Theme.orange
+                color: Theme.warningText
                 Layout.fillWidth: true
             }
             StyledText {
@@ -55,7 +55,7 @@ Loader {
                 symbol: "photo.badge.exclamationmark"
                 text: "Only some photos are shared"
                 textStyle: Theme.headline
-                color: Theme.orange
+                color: Theme.warningText
                 Layout.fillWidth: true
             }
             StyledText {
