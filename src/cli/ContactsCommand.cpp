@@ -7,6 +7,7 @@
 // as folders/JsonText.hpp describes, so they stay apart and reversible.
 #include "app/contacts/ContactsModel.hpp"
 #include "Command.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
 #include "folders/JsonText.hpp"
 #include "library/trash/TrashCan.hpp"
@@ -131,6 +132,23 @@ Json texts(const std::vector<std::string>& values) {
 
 // The groups of the last search: each member's file (its id) beside the
 // name it is shown by.
+// Stable codes beside the English reasons, for scripts that should not
+// depend on the wording.
+Json reasonCodes(const std::vector<std::string>& reasons) {
+    Json codes = Json::array();
+    for (const std::string& r : reasons) {
+        if (r == kSameName)
+            codes.push_back("same-name");
+        else if (r == kSamePhone)
+            codes.push_back("same-phone");
+        else if (r == kSameEmail)
+            codes.push_back("same-email");
+        else
+            codes.push_back(r);
+    }
+    return codes;
+}
+
 Json report(const ContactsModel& model) {
     Json groups = Json::array();
     for (const auto& g : model.groups()) {
@@ -148,6 +166,7 @@ Json report(const ContactsModel& model) {
         groups.push_back({{"id", spelled(g.id())},
                           {"members", members},
                           {"reasons", g.reasons},
+                          {"reasonCodes", reasonCodes(g.reasons)},
                           {"namesDiffer", g.namesDiffer()},
                           {"plan", plan}});
     }

@@ -25,7 +25,7 @@ enum class Access { notDetermined, denied, granted };
 // (Code::failed and the text below) so callers can tell it from store errors.
 struct MergeError {
     static constexpr std::string_view description =
-        "These contacts changed since they were found. Tap Look again and try once more.";
+        "These contacts changed since they were found. Choose Look again and try once more.";
     static Status status() { return Status::failed(std::string(description)); }
     static bool is(const Status& s) { return s == status(); }
 };
@@ -89,6 +89,10 @@ void addMissing(const std::vector<T>& from, std::vector<T>& to, Key key) {
 // update and the removals as one unit. Fewer than two members: nothing
 // happens. The kept contact gone: MergeError::status(), nothing written.
 // Store errors are returned unchanged and leave the store as it was.
-Status merge(ContactStore& store, const std::vector<ContactRecord>& members);
+// `notices`, when given, gets what the user should know of a merge that
+// succeeds: a value held once that another card gave differently, a line
+// left in a removed card because its name is not valid.
+Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
+             std::vector<std::string>* notices = nullptr);
 
 } // namespace quillaby::ContactsService

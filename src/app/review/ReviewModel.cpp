@@ -1,4 +1,5 @@
 #include "app/review/ReviewModel.hpp"
+#include "app/CategoryText.hpp"
 
 #include "app/PathText.hpp"
 #include "app/review/ItemFile.hpp"
@@ -145,8 +146,7 @@ void ReviewModel::edit(Selection next) {
 }
 
 QString ReviewModel::summary() const {
-    const auto text = quillaby::summary(result_.category);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return CategoryText::summary(result_.category);
 }
 
 void ReviewModel::recount() {
@@ -236,19 +236,19 @@ QString ReviewModel::keepReason(int group, const std::string& id) const {
     case BestPicker::Reason::only:
         return {};
     case BestPicker::Reason::favorite:
-        return text("a favourite");
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "a favourite"));
     case BestPicker::Reason::oldest:
-        return text("the oldest copy");
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the oldest copy"));
     case BestPicker::Reason::largerFile:
-        return text("the largest file of the best copies");
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the largest file of the best copies"));
     case BestPicker::Reason::firstByName:
-        return text("alike in every way, so the first by name");
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "alike in every way, so the first by name"));
     case BestPicker::Reason::burstPick:
-        return text("the shot you picked in the burst");
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the shot you picked in the burst"));
     case BestPicker::Reason::sharper:
-        return text("the sharpest picture");
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the sharpest picture"));
     case BestPicker::Reason::morePixels:
-        return text("the most pixels");
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the most pixels"));
     }
     return {};
 }
@@ -275,7 +275,7 @@ bool ReviewModel::toggle(const QString& text) {
         ok = next.mark(id, result_);
     if (next != selection_)
         edit(std::move(next));
-    setHint(ok ? QString() : kRefusedHint);
+    setHint(ok ? QString() : refusedHint());
     return ok;
 }
 

@@ -28,7 +28,7 @@ ThemedDialog {
         BorderedButton {
             id: cancel
             objectName: dialog.objectName + "-cancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             Keys.onReturnPressed: clicked()

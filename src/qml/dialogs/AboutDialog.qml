@@ -12,7 +12,7 @@ ThemedDialog {
 
     objectName: "about-dialog"
     initialFocus: closeButton
-    title: "About Quillaby"
+    title: qsTr("About Quillaby")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(480, (parent ? parent.width : 480) - 40)
 
@@ -22,22 +22,22 @@ ThemedDialog {
 
         StyledText {
             objectName: "about-version"
-            text: "Quillaby " + Support.version
+            text: qsTr("Quillaby %1").arg(Support.version)
             textStyle: Theme.headline
             Layout.fillWidth: true
         }
         StyledText {
-            text: "Frees space and tidies your photos, contacts and folders, entirely on this computer."
+            text: qsTr("Frees space and tidies your photos, contacts and folders, entirely on this computer.")
             Layout.fillWidth: true
         }
         StyledText {
             objectName: "about-licence"
-            text: "Licence: " + Support.licence
+            text: qsTr("Licence: %1").arg(Support.licence)
             Layout.fillWidth: true
         }
         StyledText {
             objectName: "about-libraries"
-            text: "Built with " + Support.libraries.join(", ") + "."
+            text: qsTr("Built with %1.").arg(Support.libraries.join(", "))
             textStyle: Theme.footnote
             color: Theme.secondaryText
             Layout.fillWidth: true
@@ -48,7 +48,7 @@ ThemedDialog {
         ProminentButton {
             id: closeButton
             objectName: "about-close"
-            text: "Close"
+            text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

@@ -42,13 +42,13 @@ ThemedDialog {
         BorderedButton {
             id: cancel
             objectName: "trash-cancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         ProminentButton {
             objectName: "trash-confirm-move"
-            text: "Move to Trash"
+            text: qsTr("Move to Trash")
             Accessible.name: text
             tint: Theme.deleteRed
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole

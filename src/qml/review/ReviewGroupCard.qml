@@ -50,12 +50,12 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "group-keep-best"
-                text: "Keep best"
+                text: qsTr("Keep best")
                 flat: true
                 focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
-                Accessible.name: card.title + ", Keep best"
+                Accessible.name: qsTr("%1, Keep best").arg(card.title)
                 contentItem: Text {
-                    text: "Keep best"
+                    text: qsTr("Keep best")
                     color: Theme.readable(card.tint)
                     font.pixelSize: Theme.footnote.size
                 }
