@@ -67,6 +67,8 @@ void ReviewModel::setContent(CategoryResult result, Selection selection) {
 
 void ReviewModel::load(CategoryResult result, Selection selection) {
     emit resultAboutToChange();
+    // A refusal was about the result that is gone.
+    setHint(QString());
     result_ = std::move(result);
     selection_ = std::move(selection);
     places_.clear();

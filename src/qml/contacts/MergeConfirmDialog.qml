@@ -16,11 +16,14 @@ ThemedDialog {
 
     closePolicy: Popup.CloseOnEscape
     width: Math.min(440, (parent ? parent.width : 440) - 40)
-    initialFocus: cancel
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
 
     StyledText {
         objectName: dialog.objectName + "-message"
-        width: dialog.availableWidth
+        // The content item's width: the dialog's less its padding, without
+        // reading the dialog's own sizes (availableWidth made a binding loop
+        // on the dialog's implicit height).
+        width: parent ? parent.width : 0
         text: dialog.message
     }
 

@@ -146,7 +146,7 @@ Rectangle {
             contentItem: SymbolLabel {
                 symbol: "envelope"
                 text: requestFeature.text
-                color: Theme.brand
+                color: Theme.brandText
             }
             background: Item {}
             onClicked: ApplicationWindow.window.requestFeature()

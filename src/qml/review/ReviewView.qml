@@ -37,7 +37,8 @@ FocusScope {
     signal swipeRequested()
     signal previewRequested(string itemId)
 
-    readonly property bool keyboardActive: activeFocus
+    // The tiles have the keys (not one of the buttons).
+    readonly property bool keyboardActive: activeFocus && Window.activeFocusItem === view
     // Columns of the grids, for the arrow keys.
     readonly property int columns: {
         const w = content.width - 2 * Theme.margin
@@ -92,6 +93,18 @@ FocusScope {
     }
 
     objectName: "review"
+    // A new result (after a deletion) may hide the control that had the
+    // keys: they come back to the tiles rather than to nowhere.
+    Connections {
+        target: view.review
+        function onResultChanged() {
+            Qt.callLater(() => {
+                const focused = view.Window.activeFocusItem
+                if (!focused || !focused.visible || focused === view.Window.contentItem)
+                    view.forceActiveFocus(Qt.TabFocusReason)
+            })
+        }
+    }
     // Tab stops on the tiles too, where the arrows, Space and Return act.
     activeFocusOnTab: true
     Component.onCompleted: forceActiveFocus()
