@@ -561,6 +561,17 @@
     </message>
 </context>
 <context>
+    <name>LaunchOptions</name>
+    <message>
+        <source>Frees space and tidies your photos, contacts and folders, offline.</source>
+        <translation>Gibt Speicherplatz frei und räumt Ihre Fotos, Kontakte und Ordner auf, offline.</translation>
+    </message>
+    <message>
+        <source>Folders to search for identical files and look-alike images (paths or file URIs).</source>
+        <translation>Ordner, in denen nach identischen Dateien und ähnlichen Bildern gesucht wird (Pfade oder Datei-URIs).</translation>
+    </message>
+</context>
+<context>
     <name>MainRoot</name>
     <message>
         <source>Deleted items go to the Trash, where you can get them back.</source>
@@ -1215,6 +1226,17 @@
     <message>
         <source>Some items could not be deleted: </source>
         <translation>Einige Elemente konnten nicht gelöscht werden: </translation>
+    </message>
+    <message numerus="yes">
+        <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Part of the saved scan could not be read; what is missing is measured again at the next scan.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -63,6 +63,16 @@
     </message>
 </context>
 <context>
+    <name>quillaby::AppModel</name>
+    <message numerus="yes">
+        <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quillaby::CategoryListModel</name>
     <message numerus="yes">
         <source>%n group(s), %1 to clear</source>

@@ -137,11 +137,11 @@ Json texts(const std::vector<std::string>& values) {
 Json reasonCodes(const std::vector<std::string>& reasons) {
     Json codes = Json::array();
     for (const std::string& r : reasons) {
-        if (r == kSameName)
+        if (r == ContactMatcher::kSameName)
             codes.push_back("same-name");
-        else if (r == kSamePhone)
+        else if (r == ContactMatcher::kSamePhone)
             codes.push_back("same-phone");
-        else if (r == kSameEmail)
+        else if (r == ContactMatcher::kSameEmail)
             codes.push_back("same-email");
         else
             codes.push_back(r);

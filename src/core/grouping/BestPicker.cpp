@@ -78,7 +78,6 @@ Scorer::Scorer(std::span<const MediaItem> items) {
     // (shrunk with a sharper filter, often sharpened for the web) can measure
     // sharper than its original: one under a quarter of the largest pixel
     // count sets no top sharpness.
-    double topSharpness = 0;
     for (const auto& item : items) {
         if (item.pixels() * kComparablePixels >= topPixels) {
             topSharpness = std::max(topSharpness, item.sharpness);
