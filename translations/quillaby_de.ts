@@ -1229,14 +1229,14 @@
     </message>
     <message numerus="yes">
         <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Gespeicherte Messungen, die nicht gelesen werden konnten: %n. Diese Fotos werden bei der nächsten Suche erneut gemessen.</numerusform>
+            <numerusform>Gespeicherte Messungen, die nicht gelesen werden konnten: %n. Diese Fotos werden bei der nächsten Suche erneut gemessen.</numerusform>
         </translation>
     </message>
     <message>
         <source>Part of the saved scan could not be read; what is missing is measured again at the next scan.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Teil der gespeicherten Suche konnte nicht gelesen werden; was fehlt, wird bei der nächsten Suche erneut gemessen.</translation>
     </message>
 </context>
 <context>

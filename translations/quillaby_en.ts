@@ -66,9 +66,9 @@
     <name>quillaby::AppModel</name>
     <message numerus="yes">
         <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Saved measurements that could not be read: %n. That photo is measured again at the next scan.</numerusform>
+            <numerusform>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</numerusform>
         </translation>
     </message>
 </context>
