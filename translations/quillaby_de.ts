@@ -77,6 +77,10 @@
         <source>Choose your photo folder</source>
         <translation>Ihren Fotoordner wählen</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>AddressBookDialog</name>
@@ -417,10 +421,6 @@
 <context>
     <name>FolderChooserDialog</name>
     <message>
-        <source>No folder chosen yet.</source>
-        <translation>Noch kein Ordner gewählt.</translation>
-    </message>
-    <message>
         <source>Chosen folders</source>
         <translation>Gewählte Ordner</translation>
     </message>
@@ -459,6 +459,10 @@
     <message>
         <source>Choose a folder</source>
         <translation>Einen Ordner wählen</translation>
+    </message>
+    <message>
+        <source>No folder added yet.</source>
+        <translation>Noch kein Ordner hinzugefügt.</translation>
     </message>
 </context>
 <context>
@@ -550,6 +554,13 @@
     </message>
 </context>
 <context>
+    <name>ItemFile</name>
+    <message>
+        <source>the library&apos;s folder</source>
+        <translation>der Ordner der Bibliothek</translation>
+    </message>
+</context>
+<context>
     <name>LaunchOptions</name>
     <message>
         <source>Frees space and tidies your photos, contacts and folders, offline.</source>
@@ -638,6 +649,10 @@
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
+    <message>
+        <source>Show in Files</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
 </context>
 <context>
     <name>ResultChoice</name>
@@ -717,6 +732,41 @@
         <source>Swipe review</source>
         <translation>Wisch-Durchsicht</translation>
     </message>
+    <message>
+        <source>Mark items to free up to</source>
+        <translation>Markieren Sie Objekte, um bis zu so viel freizugeben</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewModel</name>
+    <message>
+        <source>a favourite</source>
+        <translation>ein Favorit</translation>
+    </message>
+    <message>
+        <source>the oldest copy</source>
+        <translation>die älteste Kopie</translation>
+    </message>
+    <message>
+        <source>the largest file of the best copies</source>
+        <translation>die größte Datei der besten Kopien</translation>
+    </message>
+    <message>
+        <source>alike in every way, so the first by name</source>
+        <translation>in allem gleich, daher die erste nach Namen</translation>
+    </message>
+    <message>
+        <source>the shot you picked in the burst</source>
+        <translation>die Aufnahme, die Sie in der Serie gewählt haben</translation>
+    </message>
+    <message>
+        <source>the sharpest picture</source>
+        <translation>das schärfste Bild</translation>
+    </message>
+    <message>
+        <source>the most pixels</source>
+        <translation>die meisten Pixel</translation>
+    </message>
 </context>
 <context>
     <name>ReviewView</name>
@@ -753,6 +803,10 @@
     <message>
         <source>%1 %2</source>
         <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation>Im Dateimanager zeigen</translation>
     </message>
 </context>
 <context>
@@ -896,6 +950,10 @@
     <message>
         <source>Forget</source>
         <translation>Vergessen</translation>
+    </message>
+    <message>
+        <source>Not chosen yet</source>
+        <translation>Noch nicht gewählt</translation>
     </message>
 </context>
 <context>
@@ -1123,6 +1181,14 @@
         <source>Look closer</source>
         <translation>Genauer ansehen</translation>
     </message>
+    <message>
+        <source>In %1</source>
+        <translation>In %1</translation>
+    </message>
+    <message>
+        <source>Best: %1</source>
+        <translation>Beste: %1</translation>
+    </message>
 </context>
 <context>
     <name>TrashConfirmDialog</name>
@@ -1137,6 +1203,10 @@
     <message>
         <source>Move to Trash</source>
         <translation>In den Papierkorb</translation>
+    </message>
+    <message>
+        <source>You can get it back from the Trash.</source>
+        <translation>Sie können es aus dem Papierkorb zurückholen.</translation>
     </message>
 </context>
 <context>
@@ -1160,13 +1230,13 @@
     <message numerus="yes">
         <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
         <translation>
-            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Dieses Foto wird beim nächsten Scan neu gemessen.</numerusform>
-            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Diese Fotos werden beim nächsten Scan neu gemessen.</numerusform>
+            <numerusform>Gespeicherte Messungen, die nicht gelesen werden konnten: %n. Diese Fotos werden bei der nächsten Suche erneut gemessen.</numerusform>
+            <numerusform>Gespeicherte Messungen, die nicht gelesen werden konnten: %n. Diese Fotos werden bei der nächsten Suche erneut gemessen.</numerusform>
         </translation>
     </message>
     <message>
         <source>Part of the saved scan could not be read; what is missing is measured again at the next scan.</source>
-        <translation>Ein Teil des gespeicherten Scans konnte nicht gelesen werden; was fehlt, wird beim nächsten Scan neu gemessen.</translation>
+        <translation>Ein Teil der gespeicherten Suche konnte nicht gelesen werden; was fehlt, wird bei der nächsten Suche erneut gemessen.</translation>
     </message>
 </context>
 <context>
@@ -1204,13 +1274,6 @@
 <context>
     <name>quillaby::ContactsModel</name>
     <message numerus="yes">
-        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
-        <translation>
-            <numerusform>%n Gruppe konnte nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
-            <numerusform>%n Gruppen konnten nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n group(s) could not be merged. The contacts were left as they were.</source>
         <translation>
             <numerusform>%n Gruppe konnte nicht zusammengeführt werden. Die Kontakte blieben unverändert.</numerusform>
@@ -1233,6 +1296,13 @@
         <translation>
             <numerusform>%n Hinweis zum Adressbuch</numerusform>
             <numerusform>%n Hinweise zum Adressbuch</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
+        <translation>
+            <numerusform>%n Gruppe konnte nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
+            <numerusform>%n Gruppen konnten nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
         </translation>
     </message>
 </context>
@@ -1321,6 +1391,10 @@
     <message>
         <source>The motion of this Live Photo cannot be played here: its format is not supported.</source>
         <translation>Die Bewegung dieses Live Photos kann hier nicht abgespielt werden: Ihr Format wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Best</source>
+        <translation>Beste</translation>
     </message>
 </context>
 <context>

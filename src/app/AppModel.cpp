@@ -477,7 +477,8 @@ void AppModel::removeDeleted(const std::set<std::string>& ids) {
     if (ids.empty()) {
         return;
     }
-    std::erase_if(items_, [&](const MediaItem& item) { return ids.contains(item.id); });
+    const auto gone =
+        std::erase_if(items_, [&](const MediaItem& item) { return ids.contains(item.id); });
     prepared_.reset();
     for (const auto& id : ids) {
         sigs_.erase(id);
@@ -486,6 +487,8 @@ void AppModel::removeDeleted(const std::set<std::string>& ids) {
     tallies_.clear();
     if (results_) {
         results_ = results_->removing(ids);
+        // The overview's "checked" counts what is in the library now.
+        results_->checked = std::max(0, results_->checked - static_cast<int>(gone));
     }
     for (auto& [category, selection] : selections_) {
         for (const auto& id : ids) {

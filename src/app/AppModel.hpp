@@ -155,6 +155,8 @@ public:
     // Asks the library's access question again (the banner's "Open Settings"),
     // through the reconsider hook when one is set, else the library's request.
     Q_INVOKABLE void openPhotoSettings();
+    // Whether an access question is open (until its answer is applied).
+    bool askingAccess() const { return askingAccess_; }
     // The library's way to ask again whatever was answered before (for the
     // folder library, FolderLibrary::reconsiderAccess). Runs on a worker; may block.
     void setReconsiderAccess(std::function<LibraryAuthorization()> reconsider) {
@@ -170,6 +172,10 @@ public:
     };
     void setLibraryFolder(LibraryFolder folder);
     QString libraryFolder() const { return libraryFolder_; }
+    // The library's folder; empty when the library is not a folder.
+    std::filesystem::path libraryRoot() const {
+        return folder_.root ? folder_.root() : std::filesystem::path();
+    }
     bool libraryAllowed() const { return libraryAllowed_; }
     bool libraryFolderMissing() const { return libraryFolderMissing_; }
     // Settings' "Stop using it": withdraws the permission for the folder;

@@ -58,7 +58,7 @@ Card {
         symbol: "exclamationmark.triangle.fill"
         text: qsTr("Different names: check these are the same person. Only one name is kept.")
         textStyle: Theme.footnote
-        color: Theme.orange
+        color: Theme.warningText
         Layout.fillWidth: true
     }
 

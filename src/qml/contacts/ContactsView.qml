@@ -91,7 +91,7 @@ Item {
                     objectName: "contacts-denied"
                     visible: view.denied
                     text: qsTr("Quillaby has no access to your contacts. Allow it in Settings to look for duplicates.")
-                    color: Theme.orange
+                    color: Theme.warningText
                     Layout.fillWidth: true
                 }
                 ProminentButton {

@@ -52,6 +52,9 @@ Item {
                 Layout.fillWidth: true
             }
             StyledText {
+                objectName: "folders-explanation"
+                // In a low window the results need the room once they are there.
+                visible: !(view.hasResults && view.height < 640)
                 text: qsTr("Finds exact copies of any file (same size and same contents), and images that look alike, in the folders you choose. Chosen files go to the Trash, so you can put them back.")
                 Layout.fillWidth: true
             }
@@ -60,7 +63,7 @@ Item {
                 objectName: "folders-empty"
                 visible: view.folderModel.folders.length === 0
                 text: qsTr("No folders chosen yet.")
-                color: Theme.brand
+                color: Theme.brandText
                 Layout.fillWidth: true
             }
             ListView {
@@ -158,7 +161,7 @@ Item {
                 visible: view.folderModel.hasMessage
                 text: view.folderModel.message
                 textStyle: Theme.footnote
-                color: Theme.orange
+                color: Theme.warningText
                 Layout.fillWidth: true
             }
 
@@ -261,7 +264,7 @@ Item {
             symbol: "folder.badge.plus"
             text: qsTr("Drop folders to add them to the list")
             textStyle: Theme.headline
-            color: Theme.brand
+            color: Theme.brandText
         }
     }
 }

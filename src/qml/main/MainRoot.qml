@@ -22,6 +22,25 @@ Item {
     readonly property Navigation navigation: nav
     readonly property CategoryListModel categories: categoryList
 
+    // Gives the keys to the shown screen: the first control of it in Tab
+    // order (the review's tiles on a review screen).
+    function focusScreen() {
+        const screen = detail.item
+        if (!screen)
+            return
+        if (screen.activeFocusOnTab) {
+            screen.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        const first = screen.nextItemInFocusChain(true)
+        for (let p = first; p; p = p.parent) {
+            if (p === screen) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     Navigation {
         id: nav
         objectName: "navigation"
@@ -40,6 +59,7 @@ Item {
 
         Sidebar {
             SplitView.minimumWidth: Theme.sidebarMinWidth
+            onEnterScreen: Qt.callLater(root.focusScreen)
             SplitView.preferredWidth: Theme.sidebarIdealWidth
             navigation: nav
             categories: categoryList

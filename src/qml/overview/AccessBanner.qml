@@ -31,7 +31,7 @@ Loader {
                 symbol: "lock.fill"
                 text: qsTr("No access to your photos")
                 textStyle: Theme.headline
-                color: Theme.orange
+                color: Theme.warningText
                 Layout.fillWidth: true
             }
             StyledText {

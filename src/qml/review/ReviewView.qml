@@ -39,7 +39,8 @@ FocusScope {
     signal swipeRequested()
     signal previewRequested(string itemId)
 
-    readonly property bool keyboardActive: activeFocus
+    // The tiles have the keys (not one of the buttons).
+    readonly property bool keyboardActive: activeFocus && Window.activeFocusItem === view
     // Columns of the grids, for the arrow keys.
     readonly property int columns: {
         const w = content.width - 2 * Theme.margin
@@ -67,6 +68,7 @@ FocusScope {
     }
     function openMenu(itemId: string, inGroup: bool, tile: Item, at: point) {
         menu.itemId = itemId
+        menu.location = review.fileLocation(itemId)
         menu.inGroup = inGroup
         menu.popup(tile, at)
     }
@@ -93,6 +95,20 @@ FocusScope {
     }
 
     objectName: "review"
+    // A new result (after a deletion) may hide the control that had the
+    // keys: they come back to the tiles rather than to nowhere.
+    Connections {
+        target: view.review
+        function onResultChanged() {
+            Qt.callLater(() => {
+                const focused = view.Window.activeFocusItem
+                if (!focused || !focused.visible || focused === view.Window.contentItem)
+                    view.forceActiveFocus(Qt.TabFocusReason)
+            })
+        }
+    }
+    // Tab stops on the tiles too, where the arrows, Space and Return act.
+    activeFocusOnTab: true
     Component.onCompleted: forceActiveFocus()
 
     Keys.onPressed: event => {
@@ -132,6 +148,33 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: view.review.grouped || view.review.empty ? groupList : itemGrid
+
+            // A refused mark says why where the user looks, over the tiles,
+            // wherever the list is scrolled (the header may be out of view).
+            Rectangle {
+                objectName: "review-hint-toast"
+                visible: view.review.hint.length > 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                width: Math.min(parent.width - 2 * Theme.margin, toastText.implicitWidth + 32)
+                height: toastText.implicitHeight + 16
+                radius: 8
+                color: Theme.panelBackground
+                border.width: 1
+                border.color: Theme.warningText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: view.review.hint
+                StyledText {
+                    id: toastText
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    text: view.review.hint
+                    textStyle: Theme.footnote
+                    color: Theme.warningText
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
         }
         ReviewBottomBar {
             visible: !view.review.empty
@@ -174,7 +217,7 @@ FocusScope {
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: view.review.grouped ? view.review.groups : null
-                ScrollBar.vertical: ScrollBar { parent: list.parent; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
+                ScrollBar.vertical: ThemedScrollBar { parent: list.parent; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
                 header: Item {
                     width: list.width
                     height: top.item ? top.item.implicitHeight + Theme.margin + 14 : 0
@@ -199,6 +242,10 @@ FocusScope {
                     onPreviewRequested: itemId => view.previewRequested(itemId)
                     onMenuRequested: (itemId, inGroup, tile, at) => view.openMenu(itemId, inGroup, tile, at)
                 }
+            }
+            WheelScroll {
+                anchors.fill: list
+                flick: list
             }
         }
     }
@@ -231,7 +278,7 @@ FocusScope {
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: view.review.items
-                ScrollBar.vertical: ScrollBar { parent: frame; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
+                ScrollBar.vertical: ThemedScrollBar { parent: frame; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
                 header: Item {
                     width: grid.width
                     height: top.item ? top.item.implicitHeight + Theme.margin + 14 : 0
@@ -253,6 +300,10 @@ FocusScope {
                     onMenuRequested: at => view.openMenu(itemId, false, tile, at)
                 }
             }
+            WheelScroll {
+                anchors.fill: grid
+                flick: grid
+            }
         }
     }
 
@@ -261,6 +312,8 @@ FocusScope {
         objectName: "tile-menu"
         property string itemId
         property bool inGroup: false
+        // The item's file; "" when it has none.
+        property string location
         MenuItem {
             objectName: "menu-look-closer"
             text: qsTr("Look closer")
@@ -277,6 +330,15 @@ FocusScope {
             contentItem: SymbolLabel { symbol: "checkmark.circle"; text: qsTr("Keep only this one") }
             onTriggered: view.review.keepOnly(menu.itemId)
         }
+        MenuItem {
+            objectName: "menu-show-in-files"
+            text: qsTr("Show in Files")
+            Accessible.name: text
+            visible: menu.location.length > 0
+            height: visible ? implicitHeight : 0
+            contentItem: SymbolLabel { symbol: "folder"; text: qsTr("Show in Files") }
+            onTriggered: FileManager.showFile(menu.location)
+        }
     }
 
     ThemedDialog {
@@ -286,6 +348,7 @@ FocusScope {
                            : qsTr("Delete %n item(s)?", "", view.review.markedCount)
         closePolicy: Popup.CloseOnEscape
         width: Math.min(420, view.width - 40)
+        initialFocus: confirmCancel
 
         StyledText {
             objectName: "review-confirm-note"
@@ -294,6 +357,7 @@ FocusScope {
         }
         footer: DialogButtons {
             BorderedButton {
+                id: confirmCancel
                 objectName: "review-confirm-cancel"
                 text: qsTr("Cancel")
                 Accessible.name: text
