@@ -20,6 +20,9 @@ Card {
     required property string mergedName
     required property string mergedValues
 
+    // False for a book that can be searched but not merged.
+    property bool mergeable: true
+
     // The card's merge button was pressed.
     signal merge()
 
@@ -46,6 +49,7 @@ Card {
             text: "Merge " + card.memberCount
             tint: Theme.blue
             Accessible.name: text + " contacts"
+            enabled: card.mergeable
             onClicked: card.merge()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
