@@ -19,7 +19,7 @@ namespace quillaby::AddressBookDiscovery {
 struct Places {
     std::string configHome; // $XDG_CONFIG_HOME, else ~/.config
     std::string home;       // $HOME, for "~" in configured paths
-    std::string dataHome;   // $XDG_DATA_HOME; empty: ~/.local/share
+    std::string dataHome{}; // $XDG_DATA_HOME; empty: ~/.local/share
     bool eds = false;       // ask Evolution Data Server for its books
 };
 
