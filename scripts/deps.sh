@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg-turbo-progs
   # core libraries
-  nlohmann-json3-dev libsimdjson-dev libssl-dev libxxhash-dev libutf8proc-dev libsqlite3-dev libtbb-dev
+  zlib1g-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libxxhash-dev libutf8proc-dev libsqlite3-dev libtbb-dev
   libphonenumber-dev
   # pictures, metadata and video
   libturbojpeg0-dev libjpeg-dev libpng-dev libwebp-dev libheif-dev libraw-dev libexiv2-dev
@@ -20,6 +20,8 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtmultimedia
   qml6-module-qttest libqt6svg6
+  # translations: lupdate and lrelease, and Qt's own catalogues for its standard buttons
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # video playback in the preview (Qt Multimedia's GStreamer back end): containers
   # (MP4/MOV, Matroska/WebM) and VP9 from good, the H.264/HEVC parsers from bad,
   # the H.264, HEVC and AAC decoders from libav
@@ -30,6 +32,8 @@ PACKAGES=(
   adwaita-icon-theme
   # headless UI tests and an independent vCard reader for the merge tests
   xvfb xauth khard
+  # GLib and gdk-pixbuf, which check and write thumbnails as GNOME does
+  libglib2.0-dev libgdk-pixbuf-2.0-dev
   # checks of the launcher entry, the AppStream file and the Debian package
   desktop-file-utils appstream lintian
 )

@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 BUILD_DIR="${BUILD_DIR:-build}"
+# ccache (the compiler launcher when installed) shares compiles between
+# checkouts: paths below the checkout are hashed relative to it.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 JOBS="${JOBS:-$(nproc)}"
 
 # Qt wants a private runtime folder; UI tests render offscreen.

@@ -57,7 +57,7 @@ void AppModel::setAccess(PhotoAccess value) {
     }
     // Once allowed, the note that access is needed is out of date.
     if ((value == PhotoAccess::full || value == PhotoAccess::limited) &&
-        message_ == kNoAccessMessage) {
+        message_ == noAccessMessage()) {
         setMessage(QString());
     }
     updateLibraryFolder();
@@ -229,7 +229,7 @@ void AppModel::startScan() {
                 runScan();
             }
         } else {
-            setMessage(kNoAccessMessage);
+            setMessage(noAccessMessage());
         }
     };
     if (access_ == PhotoAccess::notDetermined) {
@@ -310,7 +310,7 @@ void AppModel::finish(PhotoScanner::Output output, std::optional<GroupBuilder::P
     setLastScanComplete(output.complete);
     setLastScanDate(qDate(now()));
     if (!output.complete) {
-        setMessage(kPausedMessage);
+        setMessage(pausedMessage());
     }
     if (!results_) {
         results_ = ScanResults{{}, 0, now()};
@@ -400,11 +400,11 @@ void AppModel::deletionAnswered(const std::vector<std::string>& asked, const Sta
     } else if (!status.isCancelled()) {
         const QString why = QString::fromStdString(status.message());
         if (gone.empty()) {
-            setMessage(kNothingDeletedPrefix + why);
+            setMessage(nothingDeletedPrefix() + why);
         } else {
             // The model follows what really happened, also on a failure.
             removeDeleted(gone);
-            setMessage(kPartlyDeletedPrefix + why);
+            setMessage(partlyDeletedPrefix() + why);
             deleted = true;
         }
     }

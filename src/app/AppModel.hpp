@@ -79,13 +79,10 @@ public:
     enum Access { NotDetermined, Denied, Limited, Full };
     Q_ENUM(Access)
 
-    static inline const QString kNoAccessMessage =
-        QStringLiteral("Quillaby needs access to your photos to scan them.");
-    static inline const QString kPausedMessage =
-        QStringLiteral("Scan paused. What was checked so far is kept: tap Resume to carry on.");
-    static inline const QString kNothingDeletedPrefix = QStringLiteral("Nothing was deleted: ");
-    static inline const QString kPartlyDeletedPrefix =
-        QStringLiteral("Some items could not be deleted: ");
+    static QString noAccessMessage() { return tr("Quillaby needs access to your photos to scan them."); }
+    static QString pausedMessage() { return tr("Scan paused. What was checked so far is kept: click Resume scan to carry on."); }
+    static QString nothingDeletedPrefix() { return tr("Nothing was deleted: "); }
+    static QString partlyDeletedPrefix() { return tr("Some items could not be deleted: "); }
 
     // Reads the authorisation (without prompting) and the settings, and takes
     // hasPartial and lastScanDate from the cache. library and settingsStore

@@ -1,4 +1,5 @@
 #include "app/CategoryListModel.hpp"
+#include "app/CategoryText.hpp"
 
 #include "app/DisplayFormat.hpp"
 #include "core/grouping/GroupBuilder.hpp"
@@ -56,7 +57,7 @@ void CategoryListModel::setResults(const std::optional<ScanResults>& results) {
         row.empty = result.isEmpty();
         row.summary = summary(result);
         row.bytes = std::max<std::int64_t>(reclaimableBytes(result), 0);
-        row.amount = row.empty ? QStringLiteral("None") : DisplayFormat::bytes(row.bytes);
+        row.amount = row.empty ? tr("None") : DisplayFormat::bytes(row.bytes);
         rows.push_back(row);
     }
     rows_ = std::move(rows);
@@ -101,7 +102,7 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
         return text(rawValue(c));
     case Qt::DisplayRole:
     case TitleRole:
-        return text(title(c));
+        return CategoryText::title(c);
     case SymbolRole:
         return text(symbol(c));
     case ColorNameRole:
@@ -148,19 +149,17 @@ int CategoryListModel::size(const CategoryResult& result) {
 
 QString CategoryListModel::summary(const CategoryResult& result) {
     if (result.isEmpty())
-        return QStringLiteral("Nothing found");
+        return tr("Nothing found");
     const int n = size(result);
-    const QString s = n == 1 ? QString() : QStringLiteral("s");
     if (result.grouped) {
         qint64 toClear = 0;
         for (const ItemGroup& g : result.groups)
             toClear += qint64(g.items.size()) - qint64(g.keep.size());
-        return QString::number(n) + QStringLiteral(" group") + s + QStringLiteral(", ") +
-               QString::number(toClear) + QStringLiteral(" to clear");
+        return tr("%n group(s), %1 to clear", nullptr, n).arg(toClear);
     }
     const bool videos =
         result.category == Category::screenRecordings || result.category == Category::largeVideos;
-    return QString::number(n) + (videos ? QStringLiteral(" video") : QStringLiteral(" photo")) + s;
+    return videos ? tr("%n video(s)", nullptr, n) : tr("%n photo(s)", nullptr, n);
 }
 
 } // namespace quillaby

@@ -1,4 +1,5 @@
 #include "app/Navigation.hpp"
+#include "app/CategoryText.hpp"
 
 namespace quillaby {
 
@@ -41,22 +42,27 @@ Navigation::Screen Navigation::screen() const {
 }
 
 QString Navigation::title() const {
+    const QString screen = screenName();
+    // The screen's name first, as desktop windows are titled.
+    return screen.isEmpty() ? QStringLiteral("Quillaby") : tr("%1 \u2014 Quillaby").arg(screen);
+}
+
+QString Navigation::screenName() const {
     if (!selection_)
-        return QStringLiteral("Quillaby");
+        return {};
     switch (selection_->kind) {
     case SidebarItem::Kind::overview:
-        return QStringLiteral("Quillaby");
+        return {};
     case SidebarItem::Kind::category:
-        return QString::fromUtf8(quillaby::title(selection_->category).data(),
-                                 qsizetype(quillaby::title(selection_->category).size()));
+        return CategoryText::title(selection_->category);
     case SidebarItem::Kind::contacts:
-        return QStringLiteral("Duplicate contacts");
+        return tr("Duplicate contacts");
     case SidebarItem::Kind::folders:
-        return QStringLiteral("Duplicates in folders");
+        return tr("Duplicates in folders");
     case SidebarItem::Kind::settings:
-        return QStringLiteral("Settings");
+        return tr("Settings");
     }
-    return QStringLiteral("Quillaby");
+    return {};
 }
 
 QString Navigation::category() const {

@@ -40,6 +40,8 @@ public:
     void setResultsPresent(bool present);
     Screen screen() const;
     QString title() const;
+    // The name of the screen shown; empty on the overview.
+    QString screenName() const;
     QString category() const;
 
     // Selects the entry with this key; an unknown key changes nothing and

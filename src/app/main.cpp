@@ -12,6 +12,7 @@
 #include "app/Support.hpp"
 #include "app/thumbnails/DesktopThumbnails.hpp"
 #include "app/thumbnails/ThumbLoader.hpp"
+#include "app/Translations.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "contacts/stores/AddressBookDiscovery.hpp"
 #include "library/FolderLibrary.hpp"
@@ -75,6 +76,7 @@ int main(int argc, char* argv[]) {
 
     QGuiApplication application(argc, argv);
     setIdentity();
+    Translations::install(application);
     // The launcher entry's name, so desktops match the window to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.quillaby.quillaby"));
     QGuiApplication::setWindowIcon(

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,24 @@ struct Command {
 };
 
 const std::vector<Command>& commands();
+
+// True when the arguments after a command's name ask for its usage: --help
+// or -h before any "--".
+inline bool asksForHelp(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "--") {
+            return false;
+        }
+        if (a == "--help" || a == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What `quillaby-cli <command> --help` prints.
+inline void printCommandUsage(std::ostream& out, const std::string& usage) {
+    out << "usage: quillaby-cli " << usage << "\nSee quillaby-cli(1) for the details.\n";
+}
 
 } // namespace quillaby::cli

@@ -31,7 +31,8 @@ namespace {
 
 void printUsage(std::ostream& out) {
     out << "usage: quillaby-cli <command> [arguments]\n"
-           "       quillaby-cli --help | -h | --version\n"
+           "       quillaby-cli --help | -h | --version | -V\n"
+           "       quillaby-cli <command> --help\n"
            "Finds duplicate photos, contacts and files without a window and prints JSON.\n"
            "Nothing is deleted; contacts are merged only with --yes.\n\n"
            "commands:\n";
@@ -60,7 +61,12 @@ extern "C" __attribute__((visibility("default"))) int quillaby_cli_main(int* arg
     }
     for (const auto& c : quillaby::cli::commands()) {
         if (c.name == args[0]) {
-            return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+            const std::vector<std::string> rest(args.begin() + 1, args.end());
+            if (quillaby::cli::asksForHelp(rest)) {
+                quillaby::cli::printCommandUsage(std::cout, c.usage);
+                return quillaby::cli::kExitOk;
+            }
+            return c.run(rest);
         }
     }
     std::cerr << "quillaby-cli: unknown command '" << args[0] << "'\n";

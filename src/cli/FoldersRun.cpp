@@ -59,6 +59,10 @@ void writeGroups(std::ostream& out, const std::vector<ItemGroup>& groups) {
 } // namespace
 
 int runFolders(const std::vector<std::string>& args, const FoldersSimilar* support) {
+    if (asksForHelp(args)) {
+        printCommandUsage(std::cout, kFoldersUsage);
+        return kExitOk;
+    }
     bool similar = true;
     std::optional<int> level;
     std::vector<std::filesystem::path> folders;

@@ -63,7 +63,7 @@ int runModule(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--version") {
+    if (!args.empty() && (args[0] == "--version" || args[0] == "-V")) {
         std::cout << "quillaby-cli " << QUILLABY_VERSION << "\n";
         return quillaby::cli::kExitOk;
     }

@@ -6,6 +6,7 @@
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 #include "contacts/vcard/VCardRecords.hpp"
+#include "contacts/vcard/VCardText.hpp"
 
 #include <algorithm>
 #include <span>
@@ -82,20 +83,21 @@ std::string upper(std::string_view name) {
     return out;
 }
 
-// X- properties that say what the card itself is, never taken from another.
-bool isIdentity(std::string_view upperName) {
-    return upperName == "X-ABUID" || upperName == "X-ABSHOWAS";
+// Properties the merge never carries from another card: the card's own
+// structure and identity, the values that a card holds once (the kept
+// card's stay; see singleNotices), and those merged on their own
+// (categories, notes).
+bool isNotCarried(std::string_view upperName) {
+    static const std::unordered_set<std::string_view> names = {
+        "VERSION", "UID",        "REV",       "PRODID",      "N",          "FN",
+        "KIND",    "GENDER",     "BDAY",      "SORT-STRING", "CATEGORIES", "NOTE",
+        "X-ABUID", "X-ABSHOWAS", "X-ABLABEL", "CLIENTPIDMAP"};
+    return names.contains(upperName);
 }
 
-std::string dateDigits(std::string_view value) {
-    std::string out;
-    for (char c : value) {
-        if (c >= '0' && c <= '9') {
-            out += c;
-        }
-    }
-    return out;
-}
+// The values a card holds once, with the words that name them to the user.
+constexpr std::pair<std::string_view, std::string_view> kSingleValued[] = {
+    {"BDAY", "Birthday"}, {"GENDER", "Gender"}, {"KIND", "Kind"}, {"FN", "Name"}};
 
 // What the kept card already holds of the fields the merge copies, kept up
 // to date as values are added, so that each other card is read once and the
@@ -110,11 +112,11 @@ struct Target {
     std::size_t nextGroup;
     std::unordered_set<std::string> categories; // normalised
     std::vector<std::string> newCategories;     // written once, by finish()
-    std::unordered_set<std::string> xNames;     // upper-cased, ungrouped
-    std::unordered_set<std::string> orgs;       // normalised organisation names
-    int orgCount = 0;
-    std::unordered_set<std::string> birthdays; // digits of the date
-    int birthdayCount = 0;
+    // NAME|valueKey of every property, for the properties carried as they are.
+    std::unordered_set<std::string> values;
+    std::vector<std::string> notes; // the texts of the kept card's notes, then the added ones
+    std::vector<std::string> addedNotes;
+    std::vector<std::string>* notices = nullptr;
 
     explicit Target(VCard& c) : card(c), nextGroup(VCardMapping::freshGroupNumber(c)) {
         for (int t = 0; t < static_cast<int>(std::size(texts)); ++t) {
@@ -134,24 +136,15 @@ struct Target {
             categories.insert(ContactMatcher::normName(c));
         }
         for (const auto& p : card.properties) {
-            noteExtra(p);
+            noteValue(p);
+            if (VCard::sameName(p.name, "NOTE")) {
+                notes.push_back(VCardCodec::text(p));
+            }
         }
     }
 
-    void noteExtra(const VCard::Property& p) {
-        const auto name = upper(p.name);
-        if (p.group.empty() && name.starts_with("X-")) {
-            xNames.insert(name);
-        }
-        if (name == "ORG") {
-            ++orgCount;
-            auto parts = VCardCodec::components(p);
-            orgs.insert(ContactMatcher::normName(parts.empty() ? "" : parts.front()));
-        }
-        if (name == "BDAY") {
-            ++birthdayCount;
-            birthdays.insert(dateDigits(VCardCodec::text(p)));
-        }
+    void noteValue(const VCard::Property& p) {
+        values.insert(upper(p.name) + "|" + VCardMapping::valueKey(p));
     }
 
     void fillTexts(const VCard& from, std::span<const Text> fields) {
@@ -162,14 +155,39 @@ struct Target {
                 if (!v.empty()) {
                     VCardMapping::setText(card, field, v);
                     filled = true;
-                    if (field == Text::organization || field == Text::department) {
-                        orgCount = std::max(orgCount, 1); // ORG made when missing
-                    }
-                    if (field == Text::organization) {
-                        orgs.insert(ContactMatcher::normName(v));
+                    for (const auto& p : card.properties) {
+                        if (p.original.empty()) {
+                            noteValue(p); // the property just set
+                        }
                     }
                 }
             }
+        }
+    }
+
+    // A kept card without one of these properties takes the other's as it
+    // is: every unit of an ORG, not only the name and department the fields
+    // know; a value in a charset that cannot be decoded, with its bytes.
+    void fillWhole(const VCard& from) {
+        static constexpr std::string_view kWhole[] = {"N",
+                                                      "ORG",
+                                                      "NICKNAME",
+                                                      "TITLE",
+                                                      "X-MAIDENNAME",
+                                                      "X-PHONETIC-FIRST-NAME",
+                                                      "X-PHONETIC-MIDDLE-NAME",
+                                                      "X-PHONETIC-LAST-NAME",
+                                                      "X-PHONETIC-ORG"};
+        for (auto name : kWhole) {
+            const auto i = from.find(name);
+            if (card.find(name) != std::string::npos || i == std::string::npos ||
+                !VCardMapping::hasValidName(from.properties[i])) {
+                continue;
+            }
+            add(from, i);
+        }
+        for (int t = 0; t < static_cast<int>(std::size(texts)); ++t) {
+            texts[t] = texts[t] || !VCardMapping::text(card, static_cast<Text>(t)).empty();
         }
     }
 
@@ -177,7 +195,7 @@ struct Target {
         auto& has = singles[static_cast<int>(field)];
         if (!has && VCardMapping::single(from, field) != std::string::npos) {
             VCardMapping::addSingle(card, from, field);
-            noteExtra(card.properties.back());
+            noteValue(card.properties.back());
             has = true;
         }
     }
@@ -195,42 +213,126 @@ struct Target {
         }
     }
 
-    void finish() { VCardMapping::addCategories(card, newCategories); }
-
-    void add(const VCard& from, const VCard::Property& p) {
-        card.properties.push_back(VCardCodec::convert(p, from.version, card.version));
-        noteExtra(card.properties.back());
+    // The other card's notes, each as a paragraph of the kept card's note
+    // unless the kept card already says it.
+    void addNotes(const VCard& from) {
+        for (std::size_t i = 0; i < from.properties.size(); ++i) {
+            const auto& p = from.properties[i];
+            if (!VCard::sameName(p.name, "NOTE") || !VCardMapping::hasValidName(p)) {
+                continue;
+            }
+            auto text = VCardCodec::text(p);
+            const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+            const bool known = std::any_of(notes.begin(), notes.end(), [&](const auto& n) {
+                return n.find(text) != std::string::npos;
+            });
+            if (blank || known) {
+                continue;
+            }
+            notes.push_back(text);
+            if (card.find("NOTE") == std::string::npos) {
+                add(from, i); // the first note comes over as it was written
+            } else {
+                addedNotes.push_back(std::move(text));
+            }
+        }
     }
 
-    // Beyond the fields of the table: the other card's categories join the
-    // kept card's; an X- property the kept card lacks is copied; an
-    // organisation or birthday that differs from the kept card's becomes its
-    // second one while it has no second one yet (readers show the first).
-    void keepExtras(const VCard& from) {
+    void finish() {
+        VCardMapping::addCategories(card, newCategories);
+        if (addedNotes.empty()) {
+            return;
+        }
+        const auto i = card.find("NOTE");
+        std::string joined =
+            i == std::string::npos ? std::string() : VCardCodec::text(card.properties[i]);
+        for (const auto& n : addedNotes) {
+            joined += (joined.empty() ? "" : "\n\n") + n;
+        }
+        if (i == std::string::npos) {
+            VCard::Property note;
+            note.name = "NOTE";
+            card.properties.push_back(std::move(note));
+        }
+        auto& note = card.properties[i == std::string::npos ? card.properties.size() - 1 : i];
+        VCardCodec::setValue(note, VCardText::escape(joined, card.version == "2.1"), card.version);
+    }
+
+    void add(const VCard& from, std::size_t index) {
+        const auto before = card.properties.size();
+        VCardMapping::append(card, from, index, &nextGroup);
+        for (auto k = before; k < card.properties.size(); ++k) {
+            noteValue(card.properties[k]);
+        }
+    }
+
+    // Everything else the other card holds and the kept card lacks is
+    // carried as it is (in the kept card's version), so that no value of a
+    // removed card is lost: titles, roles, further organisations, labels,
+    // pictures, sounds, keys, places, time zones, languages, the other
+    // cards' X- properties with their labels. Categories join the kept
+    // card's. A line whose name other readers would reject is left in the
+    // removed card and named.
+    void carryRest(const VCard& from, const std::string& fromName) {
         for (auto& c : VCardMapping::categories(from)) {
             if (categories.insert(ContactMatcher::normName(c)).second) {
                 newCategories.push_back(std::move(c));
             }
         }
-        for (const auto& p : from.properties) {
+        for (std::size_t i = 0; i < from.properties.size(); ++i) {
+            const auto& p = from.properties[i];
+            if (!VCardMapping::hasValidName(p)) {
+                if (notices) {
+                    const auto line = VCardText::sanitizeUtf8(
+                        p.name.empty()
+                            ? std::string_view(p.rawValue).substr(0, 40)
+                            : std::string_view(p.group.empty() ? p.name : p.group + "." + p.name));
+                    notices->push_back("The line \u201c" + line + "\u201d of " + fromName +
+                                       " was not copied: other programs cannot read it. It stays "
+                                       "in the removed card, in the Trash.");
+                }
+                continue;
+            }
             const auto name = upper(p.name);
-            if (p.group.empty() && name.starts_with("X-") && !isIdentity(name) &&
-                !xNames.contains(name) && !VCardMapping::isMapped(p)) {
-                add(from, p);
+            if (isNotCarried(name) || VCardMapping::isListValue(p) ||
+                VCardMapping::isCompanion(from, p)) {
+                continue;
             }
-        }
-        if (const auto i = from.find("ORG"); i != std::string::npos && orgCount == 1) {
-            auto parts = VCardCodec::components(from.properties[i]);
-            auto org = ContactMatcher::normName(parts.empty() ? "" : parts.front());
-            if (!org.empty() && !orgs.contains(org)) {
-                add(from, from.properties[i]);
+            if (values.contains(name + "|" + VCardMapping::valueKey(p))) {
+                continue;
             }
+            add(from, i);
         }
-        if (const auto i = VCardMapping::single(from, Single::birthday);
-            i != std::string::npos && birthdayCount == 1) {
-            auto date = dateDigits(VCardCodec::text(from.properties[i]));
-            if (!date.empty() && !birthdays.contains(date)) {
-                add(from, from.properties[i]);
+    }
+
+    // A value the kept card holds once and the other card gives differently.
+    void singleNotices(const VCard& from) {
+        if (!notices) {
+            return;
+        }
+        for (auto [property, words] : kSingleValued) {
+            const auto theirs = from.find(property);
+            if (theirs == std::string::npos) {
+                continue;
+            }
+            const auto mine = card.find(property);
+            const auto value = VCardCodec::text(from.properties[theirs]);
+            // Dates compare by their digits, names by their words.
+            const auto key = [&](const VCard::Property& p) {
+                if (property == "BDAY") {
+                    std::string digits;
+                    for (char c : VCardCodec::text(p)) {
+                        digits += c >= '0' && c <= '9' ? std::string(1, c) : "";
+                    }
+                    return digits;
+                }
+                return property == "FN" ? ContactMatcher::normName(VCardCodec::text(p))
+                                        : VCardMapping::valueKey(p);
+            };
+            if (mine != std::string::npos && !value.empty() &&
+                key(card.properties[mine]) != key(from.properties[theirs])) {
+                notices->push_back(std::string(words) + " " + value +
+                                   " from another card is not kept.");
             }
         }
     }
@@ -307,7 +409,8 @@ std::string addressKey(const PostalAddress& a) {
            ContactMatcher::normName(a.postalCode) + "|" + ContactMatcher::normName(a.country);
 }
 
-Status merge(ContactStore& store, const std::vector<ContactRecord>& members) {
+Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
+             std::vector<std::string>* notices) {
     auto plan = ContactMerger::plan(members);
     if (!plan) {
         return Status::okStatus();
@@ -341,8 +444,10 @@ Status merge(ContactStore& store, const std::vector<ContactRecord>& members) {
     }
 
     Target to(target.card);
+    to.notices = notices;
     for (const auto* other : others) {
         const auto& from = other->card;
+        to.fillWhole(from);
         to.fillTexts(from, kFirstTexts);
         to.fillSingle(from, Single::birthday);
         to.fillSingle(from, Single::nonGregorianBirthday);
@@ -354,7 +459,9 @@ Status merge(ContactStore& store, const std::vector<ContactRecord>& members) {
         for (auto field : kKeyedLists) {
             to.addList(from, field);
         }
-        to.keepExtras(from);
+        to.singleNotices(from);
+        to.carryRest(from, record(other->id, from).fullName());
+        to.addNotes(from);
     }
     to.finish();
     std::vector<std::string> removals;

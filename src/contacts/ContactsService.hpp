@@ -89,6 +89,10 @@ void addMissing(const std::vector<T>& from, std::vector<T>& to, Key key) {
 // update and the removals as one unit. Fewer than two members: nothing
 // happens. The kept contact gone: MergeError::status(), nothing written.
 // Store errors are returned unchanged and leave the store as it was.
-Status merge(ContactStore& store, const std::vector<ContactRecord>& members);
+// `notices`, when given, gets what the user should know of a merge that
+// succeeds: a value held once that another card gave differently, a line
+// left in a removed card because its name is not valid.
+Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
+             std::vector<std::string>* notices = nullptr);
 
 } // namespace quillaby::ContactsService

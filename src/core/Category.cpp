@@ -1,5 +1,7 @@
 #include "Category.hpp"
 
+#include "core/TranslatableText.hpp"
+
 namespace quillaby {
 
 namespace {
@@ -15,23 +17,23 @@ struct Info {
 
 // Indexed by the enumeration's value.
 constexpr std::array<Info, 8> kInfo = {{
-    {"duplicates", "Exact duplicates", "plus.square.on.square", "purple", true,
-     "The same picture saved more than once. One copy of each is kept."},
-    {"similar", "Similar photos", "square.stack.3d.down.right", "indigo", true,
-     "Shots that look almost the same. The best one of each group is kept."},
-    {"screenshots", "Screenshots", "camera.viewfinder", "teal", false,
-     "Screenshots you may not need any more."},
-    {"screenRecordings", "Screen recordings", "record.circle", "orange", false,
-     "Recordings of the screen, largest first."},
-    {"largeVideos", "Large videos", "film.stack", "pink", false,
-     "Your biggest videos, largest first."},
-    {"blurry", "Blurry photos", "drop.halffull", "cyan", false,
-     "Photos that look out of focus or shaken."},
-    {"bursts", "Bursts", "square.stack.3d.forward.dottedline", "mint", true,
-     "Burst photos. The picked or sharpest shot of each burst is kept."},
-    {"livePhotos", "Live Photos", "livephoto", "yellow", false,
-     "Live Photos take more space than still photos. Largest first. Deleting one removes the "
-     "whole photo, not only its movement."},
+    {"duplicates", QUILLABY_TR_NOOP("Category", "Exact duplicates"), "plus.square.on.square", "purple", true,
+     QUILLABY_TR_NOOP("Category", "The same picture saved more than once. One copy of each is kept.")},
+    {"similar", QUILLABY_TR_NOOP("Category", "Similar photos"), "square.stack.3d.down.right", "indigo", true,
+     QUILLABY_TR_NOOP("Category", "Shots that look almost the same. The best one of each group is kept.")},
+    {"screenshots", QUILLABY_TR_NOOP("Category", "Screenshots"), "camera.viewfinder", "teal", false,
+     QUILLABY_TR_NOOP("Category", "Screenshots you may not need any more.")},
+    {"screenRecordings", QUILLABY_TR_NOOP("Category", "Screen recordings"), "record.circle", "orange", false,
+     QUILLABY_TR_NOOP("Category", "Recordings of the screen, largest first.")},
+    {"largeVideos", QUILLABY_TR_NOOP("Category", "Large videos"), "film.stack", "pink", false,
+     QUILLABY_TR_NOOP("Category", "Your biggest videos, largest first.")},
+    {"blurry", QUILLABY_TR_NOOP("Category", "Blurry photos"), "drop.halffull", "cyan", false,
+     QUILLABY_TR_NOOP("Category", "Photos that look out of focus or shaken.")},
+    {"bursts", QUILLABY_TR_NOOP("Category", "Bursts"), "square.stack.3d.forward.dottedline", "mint", true,
+     QUILLABY_TR_NOOP("Category", "Burst photos. The picked or sharpest shot of each burst is kept.")},
+    {"livePhotos", QUILLABY_TR_NOOP("Category", "Live Photos"), "livephoto", "yellow", false,
+     QUILLABY_TR_NOOP("Category", "Live Photos take more space than still photos. Largest first. Deleting one removes the "
+     "whole photo, not only its movement.")},
 }};
 
 const Info& info(Category c) {

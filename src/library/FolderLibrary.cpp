@@ -127,7 +127,6 @@ bool FolderLibrary::readable() const {
 }
 
 LibraryAuthorization FolderLibrary::authorizationStatus() const {
-    bool limited = false;
     {
         std::lock_guard lock(stateMutex_);
         if (!allowed_) {
@@ -136,12 +135,13 @@ LibraryAuthorization FolderLibrary::authorizationStatus() const {
         if (!*allowed_) {
             return LibraryAuthorization::denied;
         }
-        limited = limited_;
     }
+    // Sub-folders that cannot be read are no choice of the user's: they are
+    // named among the files that could not be read, and access stays whole.
     if (!readable()) {
         return LibraryAuthorization::denied;
     }
-    return limited ? LibraryAuthorization::limited : LibraryAuthorization::authorized;
+    return LibraryAuthorization::authorized;
 }
 
 LibraryAuthorization FolderLibrary::ask() {
@@ -162,7 +162,6 @@ LibraryAuthorization FolderLibrary::ask() {
                 root_ = absoluteOf(options_.defaultRoot.empty() ? picturesFolder()
                                                                 : options_.defaultRoot);
             }
-            limited_ = false;
             assets_.clear();
             companions_.clear();
             settings_.setText(kRootKey, IdentifierText::escape(root_.string()));
@@ -196,7 +195,6 @@ void FolderLibrary::stopUsing() {
     }
     std::lock_guard lock(stateMutex_);
     allowed_ = false;
-    limited_ = false;
     assets_.clear();
     companions_.clear();
     settings_.setText(kAnswerKey, kDenied);
@@ -355,7 +353,6 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
     }
     {
         std::lock_guard lock(stateMutex_);
-        limited_ = listing.unreadableFolders > 0;
         skipped_ = std::move(skipped);
         assets_ = std::move(byId);
         companions_ = std::move(companions);

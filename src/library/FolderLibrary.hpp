@@ -113,7 +113,6 @@ private:
     mutable std::mutex stateMutex_; // guards the fields below
     std::filesystem::path root_;
     std::optional<bool> allowed_;
-    bool limited_ = false;
     std::map<std::string, Known> assets_;
     std::set<std::string> companions_; // videos and sidecars that belong to an asset
     std::vector<SkippedFile> skipped_; // of the last listing

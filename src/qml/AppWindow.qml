@@ -116,20 +116,20 @@ ApplicationWindow {
             title: qsTr("&Help")
             MenuItem {
                 objectName: "menu-keyboard-shortcuts"
-                text: "Keyboard Shortcuts"
+                text: qsTr("Keyboard Shortcuts")
                 Accessible.name: text
                 onTriggered: shortcuts.open()
             }
             MenuItem {
                 objectName: "menu-request-feature"
-                text: "Request a feature"
+                text: qsTr("Request a feature")
                 Accessible.name: text
                 onTriggered: window.requestFeature()
             }
             MenuSeparator {}
             MenuItem {
                 objectName: "menu-about"
-                text: "About Quillaby"
+                text: qsTr("About Quillaby")
                 Accessible.name: text
                 onTriggered: about.open()
             }

@@ -254,7 +254,7 @@ void AppModelTest::stoppedAndResumedScanEqualsOneScan() {
     QCOMPARE(model->items().size(), std::size_t(64));
     QVERIFY(!model->lastScanComplete());
     QVERIFY(model->hasPartial());
-    QCOMPARE(model->message(), AppModel::kPausedMessage);
+    QCOMPARE(model->message(), AppModel::pausedMessage());
     QVERIFY(model->hasResults());
 
     QVERIFY(scanToEnd(*model));
@@ -362,7 +362,7 @@ void AppModelTest::startScanWithoutAccess() {
         QCOMPARE(model->message(), QString());
     } else {
         QVERIFY(
-            QTest::qWaitFor([&] { return model->message() == AppModel::kNoAccessMessage; }, kWait));
+            QTest::qWaitFor([&] { return model->message() == AppModel::noAccessMessage(); }, kWait));
         QVERIFY(!model->scanning());
         QCOMPARE(f.library.counters().fetchAllCalls, 0);
     }

@@ -41,6 +41,7 @@ std::string jpeg(int w, int h) {
 struct Run {
     int exitCode = -1;
     QJsonObject json;
+    QString output;
     QString error;
 };
 
@@ -65,7 +66,9 @@ class CliTest : public QObject {
             return run;
         }
         run.exitCode = process.exitCode();
-        run.json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        const QByteArray output = process.readAllStandardOutput();
+        run.json = QJsonDocument::fromJson(output).object();
+        run.output = QString::fromUtf8(output);
         run.error = QString::fromUtf8(process.readAllStandardError());
         return run;
     }
@@ -80,6 +83,39 @@ class CliTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void helpAndVersion_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("printed"); // the start of standard output
+        const QString version = QStringLiteral("quillaby-cli " QUILLABY_VERSION "\n");
+        QTest::newRow("scan --help") << QStringList{"scan", "--help"} << 0
+                                     << "usage: quillaby-cli scan --library DIR";
+        QTest::newRow("folders --help") << QStringList{"folders", "--help"} << 0
+                                        << "usage: quillaby-cli folders DIR...";
+        QTest::newRow("contacts --help") << QStringList{"contacts", "--help"} << 0
+                                         << "usage: quillaby-cli contacts (--vdir DIR";
+        QTest::newRow("help after other options")
+            << QStringList{"scan", "--library", "/nowhere", "-h"} << 0
+            << "usage: quillaby-cli scan";
+        // After "--" it is a folder's name, and no such folder exists.
+        QTest::newRow("folders -- -h") << QStringList{"folders", "--", "-h"} << 2 << "";
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "usage: quillaby-cli <command>";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << version;
+        QTest::newRow("-V") << QStringList{"-V"} << 0 << version;
+        QTest::newRow("unknown option") << QStringList{"scan", "--bogus"} << 2 << "";
+    }
+    void helpAndVersion() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        const Run run = cli(args);
+        QCOMPARE(run.exitCode, exitCode);
+        if (printed.isEmpty())
+            QVERIFY2(run.output.isEmpty(), qPrintable(run.output));
+        else
+            QVERIFY2(run.output.startsWith(printed), qPrintable(run.output));
+    }
 
     void skippedFilesAreCountedAndNamed() {
         const fs::path tree = root() / "library";

@@ -1,4 +1,5 @@
 #include "app/contacts/ContactsModel.hpp"
+#include "app/Translations.hpp"
 
 #include "contacts/vcard/VCardCodec.hpp"
 
@@ -135,6 +136,11 @@ private:
     }
 
 private slots:
+    // Counted texts take their English plural forms from the catalogue.
+    void initTestCase() {
+        Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    }
+
     void startsEmptyWithTheCurrentPermission() {
         const std::vector<std::pair<Authorization, ContactsModel::Access>> cases = {
             {Authorization::notDetermined, ContactsModel::NotDetermined},

@@ -3,6 +3,7 @@
 #include "app/folders/FolderModel.hpp"
 
 #include "app/prompts/InMemoryFolderChooser.hpp"
+#include "app/Translations.hpp"
 #include "library/trash/InMemoryTrashCan.hpp"
 
 #include <atomic>
@@ -54,6 +55,7 @@ class FolderModelTest : public QObject {
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
         QVERIFY(dir_.isValid());
     }
 
@@ -122,7 +124,7 @@ private slots:
         QCOMPARE(f.model.folders(), (QStringList{"/data/a", "/data/b", "/data/c"}));
         QCOMPARE(spy.count(), 3); // a, b; nothing; c
 
-        const FolderChooser::Request asked{FolderModel::kChoosePrompt, FolderModel::kChooseMessage,
+        const FolderChooser::Request asked{FolderModel::choosePrompt(), FolderModel::chooseMessage(),
                                            true, true};
         QCOMPARE(f.chooser->requests().size(), std::size_t(3));
         QVERIFY(f.chooser->requests()[0] == asked);
@@ -208,7 +210,7 @@ private slots:
 
         f.model.scan(0.5f);
         QVERIFY(f.model.running());
-        QCOMPARE(f.model.phase(), FolderModel::kListingPhase);
+        QCOMPARE(f.model.phase(), FolderModel::listingPhase());
         f.model.scan(0.5f); // refused while running
         QCOMPARE(running.count(), 1);
 
@@ -257,7 +259,7 @@ private slots:
         f.model.stop();
         release.release();
         QVERIFY(f.searchFinished());
-        QCOMPARE(f.model.message(), FolderModel::kStoppedMessage);
+        QCOMPARE(f.model.message(), FolderModel::stoppedMessage());
         QVERIFY(f.model.hasDuplicates());
         QVERIFY(f.model.hasSimilar());
         QVERIFY(f.model.phase().isEmpty());

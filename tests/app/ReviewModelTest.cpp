@@ -2,6 +2,7 @@
 // repaint rows in place, the edits of the selection with the refused-mark
 // hint, the keyboard position and the adaptive grid.
 #include "app/review/ReviewModel.hpp"
+#include "app/Translations.hpp"
 
 #include "app/AppModel.hpp"
 #include "app/review/ItemIdText.hpp"
@@ -56,6 +57,11 @@ class ReviewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Counted texts take their English plural forms from the catalogue.
+    void initTestCase() {
+        Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    }
+
     void identifierTextKeepsEveryByte_data() {
         QTest::addColumn<QByteArray>("id");
         QTest::newRow("ascii") << QByteArray("2024/IMG_0001.jpg");
@@ -141,7 +147,7 @@ private slots:
         QSignalSpy edited(&review, &ReviewModel::selectionEdited);
         review.setContent(twoGroups(), Selection::suggested(twoGroups(), false)); // b, c, e
         QVERIFY(!review.toggle(t("a"))); // the last one left
-        QCOMPARE(review.hint(), ReviewModel::kRefusedHint);
+        QCOMPARE(review.hint(), ReviewModel::refusedHint());
         QCOMPARE(review.selection().marked, (std::set<std::string>{"b", "c", "e"}));
         QCOMPARE(edited.count(), 0);
         QVERIFY(review.toggle(t("c"))); // unmarking always works

@@ -115,14 +115,16 @@ private slots:
         QCOMPARE(loader.counts().decoded, used ? 0 : 1);
         if (used)
             return;
-        // A decoded picture is stored for the file manager, replacing what was there.
-        const fs::path written = desktop.entryPath(photo, 512);
+        // A decoded picture is stored for the file manager, at the largest size written.
+        const fs::path written = desktop.entryPath(photo, 256);
         QCOMPARE(loader.counts().desktopWrites, 1);
         QImage stored;
         QVERIFY(stored.load(QString::fromStdString(written.string()), "PNG"));
         QCOMPARE(stored.text("Thumb::URI").toLatin1(), DesktopThumbnails::fileUri(photo));
         QCOMPARE(stored.text("Thumb::MTime"), QString::number(kPhotoMTime));
-        QCOMPARE(stored.size(), QSize(512, 384));
+        // Made at the size asked, then fitted: the long side exact, the short one rounded.
+        QCOMPARE(stored.width(), 256);
+        QVERIFY(qAbs(stored.height() - 192) <= 1);
         QCOMPARE(stored.pixelColor(0, 0), QColor(Qt::blue));
         QCOMPARE(modeOf(written), 0600);
         if (bucket == 0)

@@ -241,7 +241,7 @@ TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
                             "item4.X-ABRELATEDNAMES:Ann Ashby",
                             "item4.X-ABLabel:_$!<Spouse>!$_",
                             "RELATED;TYPE=friend;VALUE=text:Bob",
-                            "NOTE:lost with the removed contact"}));
+                            "NOTE:copied from the removed contact"}));
     auto before = book.get("other");
     auto records = book.records();
     ASSERT_TRUE(ContactsService::merge(*book.store, records).ok());
@@ -252,7 +252,7 @@ TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
     auto written = VCardCodec::write(merged);
     std::size_t at = 0;
     for (const auto& line : keptLines) {
-        if (line.rfind("N:", 0) == 0) {
+        if (line.rfind("N:", 0) == 0 || line.rfind("NOTE:", 0) == 0) {
             continue;
         }
         auto found = written.find(line + "\r\n", at);
@@ -304,8 +304,9 @@ TEST(ContactsServiceTest, MergeCopiesEveryFieldAndKeepsUntouchedLines) {
     EXPECT_EQ(ContactsService::labelText(ContactLabels::stored(back, back.properties[url])),
               "homepage");
     EXPECT_NE(back.properties[url].group, "item2"); // a fresh group, not the other card's
-    // The removed contact's note is not copied.
-    EXPECT_EQ(written.find("lost with the removed contact"), std::string::npos);
+    // The removed contact's note is a paragraph of its own after the kept one's.
+    EXPECT_EQ(VCardCodec::text(back.properties.at(back.find("NOTE"))),
+              "Met at the fair, 2019\nbring cake\n\ncopied from the removed contact");
 }
 
 TEST(ContactsServiceTest, MergeNeverReplacesWhatTheKeptContactHas) {
@@ -412,7 +413,7 @@ namespace {
 // Beyond the writer's field table: what of a removed card stays in the
 // merged one. Each row merges `other` into `kept` and lists the lines of the
 // given properties in the merged card.
-TEST(ContactsServiceTest, MergeKeepsCategoriesXPropertiesAndASecondOrgOrBirthday) {
+TEST(ContactsServiceTest, MergeKeepsCategoriesXPropertiesOrganisationsAndNotes) {
     struct Row {
         const char* what;
         std::vector<std::string> kept;
@@ -431,37 +432,46 @@ TEST(ContactsServiceTest, MergeKeepsCategoriesXPropertiesAndASecondOrgOrBirthday
          {"CATEGORIES:Family"},
          {"CATEGORIES"},
          {"Family"}},
-        {"an X- property the kept card lacks comes over; one it has stays its own",
+        {"every X- value the kept card lacks comes over, repeated ones too",
          {"X-CUSTOM-TAG:mine"},
-         {"X-CUSTOM-TAG:theirs", "X-GENDER-NOTE:she"},
+         {"X-CUSTOM-TAG:theirs", "X-CUSTOM-TAG:Mine", "X-GENDER-NOTE:she", "X-GENDER-NOTE:they"},
          {"X-CUSTOM-TAG", "X-GENDER-NOTE"},
-         {"mine", "she"}},
+         {"mine", "theirs", "she", "they"}},
         {"what the card is (Apple's id, person or company) never comes over",
          {},
          {"X-ABUID:1234:ABPerson", "X-ABShowAs:COMPANY"},
          {"X-ABUID", "X-ABSHOWAS"},
          {}},
-        {"a differing organisation becomes a second ORG; the same one does not",
+        {"a differing organisation becomes a second ORG with all its units",
          {"ORG:Acme Inc.;Sales"},
-         {"ORG:Beta Ltd;Research"},
+         {"ORG:Beta Ltd;Research;Lab 2;Room 5", "ORG:Gamma"},
          {"ORG"},
-         {"Acme Inc.;Sales", "Beta Ltd;Research"}},
-        {"an organisation equal after normalisation is not added",
+         {"Acme Inc.;Sales", "Beta Ltd;Research;Lab 2;Room 5", "Gamma"}},
+        {"an organisation equal but for case is not added",
          {"ORG:Acme Inc."},
-         {"ORG:ACME\\, inc"},
+         {"ORG:ACME INC."},
          {"ORG"},
          {"Acme Inc."}},
-        {"a differing birthday becomes a second BDAY, the kept one first",
+        {"a card without an organisation takes every unit of the other's",
+         {"EMAIL:clara@mendes.example"},
+         {"ORG:Company;Organization;Division;Room"},
+         {"ORG"},
+         {"Company;Organization;Division;Room"}},
+        {"a card holds one birthday: the kept one stays",
          {"BDAY:1980-04-15"},
          {"BDAY:19810415"},
          {"BDAY"},
-         {"1980-04-15", "19810415"}},
-        {"the same birthday written another way is not added",
-         {"BDAY:1980-04-15"},
-         {"BDAY:19800415"},
-         {"BDAY"},
          {"1980-04-15"}},
-        {"notes are still not copied", {"NOTE:mine"}, {"NOTE:theirs"}, {"NOTE"}, {"mine"}},
+        {"titles and roles repeat",
+         {"TITLE:Chief", "ROLE:Lead"},
+         {"TITLE:Engineer", "TITLE:chief", "ROLE:Speaker"},
+         {"TITLE", "ROLE"},
+         {"Chief", "Lead", "Engineer", "Speaker"}},
+        {"notes are appended, each as its own paragraph, once",
+         {"NOTE:mine"},
+         {"NOTE:theirs", "NOTE:mine"},
+         {"NOTE"},
+         {"mine\\n\\ntheirs"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -76,9 +76,42 @@ TEST(VCardCodecTest, ReadsEveryCoding) {
          "\xE2\x80\x9D"},
         {"Latin-1 bytes without a charset",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:M\xFCller\r\nEND:VCARD\r\n", "FN", "Müller"},
+        {"KOI8-R", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xF0\xD2\r\nEND:VCARD\r\n",
+         "FN", "Пр"},
+        {"Shift_JIS with the Windows extensions phones write",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:\x93\x8C\x8B\x9E\x87\x40\r\nEND:"
+         "VCARD\r\n",
+         "FN", "東京①"},
+        {"Windows-1251",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=windows-1251:\xC8\xE2\xE0\xED\r\nEND:VCARD\r\n",
+         "FN", "Иван"},
+        {"GB2312",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=GB2312:\xD5\xC5\xC8\xFD\r\nEND:VCARD\r\n", "FN",
+         "张三"},
+        {"Big5", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=BIG5:\xB1\x69\xA4\x54\r\nEND:VCARD\r\n",
+         "FN", "張三"},
+        {"EUC-KR",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=EUC-KR:\xC8\xAB\xB1\xE6\xB5\xBF\r\nEND:"
+         "VCARD\r\n",
+         "FN", "홍길동"},
+        {"ISO-2022-JP",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-2022-JP:\x1B$BEl5~\x1B(B\r\nEND:VCARD\r\n",
+         "FN", "東京"},
         {"an unknown charset never yields invalid UTF-8",
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xF0\xD2\r\nEND:VCARD\r\n", "FN",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-NO-SUCH:\xF0\xD2\r\nEND:VCARD\r\n", "FN",
          "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a soft break that a blank line ends swallows nothing",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nADR;ENCODING=QUOTED-PRINTABLE:;;Main St;Town;=\r\n\r\n"
+         "LABEL:Main St\r\nEND:VCARD\r\n",
+         "ADR", ";;Main St;Town;"},
+        {"a soft break that a line of spaces ends swallows nothing",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nORG;ENCODING=QUOTED-PRINTABLE:Acme=\r\n  \r\n"
+         "ORG;CHARSET=UTF-8:Beta\r\nEND:VCARD\r\n",
+         "ORG", "Acme"},
+        {"CR CR LF line endings are one ending",
+         "BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\r\nb\r\r\nEND:"
+         "VCARD\r\r\n",
+         "NOTE", "ab"},
         {"soft break followed by a folding space",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nADR;ENCODING=QUOTED-PRINTABLE:=\r\n ;;Main "
          "St\r\nEND:VCARD\r\n",
@@ -140,6 +173,26 @@ TEST(VCardCodecTest, NestedAgentCardsAndCardsThatNeverEnd) {
     EXPECT_EQ(VCardCodec::text(prop(doc.cards[0], "TEL")), "556"); // not the agent's number
     EXPECT_EQ(VCardCodec::write(doc), agent);
 
+    // A card nested without an AGENT belongs to its parent, as with one;
+    // two such parents stay two cards, with nothing left outside them.
+    std::string bare = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;John\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+                       "FN:Inner\r\nEND:VCARD\r\nTEL:+15551234567\r\nEND:VCARD\r\n";
+    doc = VCardCodec::parse(bare + bare);
+    ASSERT_EQ(doc.cards.size(), 2u);
+    for (const auto& card : doc.cards) {
+        EXPECT_EQ(VCardCodec::text(prop(card, "TEL")), "+15551234567");
+        EXPECT_EQ(VCardCodec::text(prop(card, "N")), "Doe;John");
+    }
+    EXPECT_EQ(doc.gaps, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(VCardCodec::write(doc), bare + bare);
+
+    // Group prefixes on BEGIN and END, any case.
+    std::string grouped = "home.begin:vcard\nversion:3.0\nfn:Grouped\nhome.end:vcard\n";
+    doc = VCardCodec::parse(grouped);
+    ASSERT_EQ(doc.cards.size(), 1u);
+    EXPECT_EQ(VCardCodec::text(prop(doc.cards[0], "FN")), "Grouped");
+    EXPECT_EQ(VCardCodec::write(doc), grouped);
+
     std::string unended = "BEGIN:VCARD\nVERSION:3.0\nFN:One\nBEGIN:VCARD\nVERSION:3.0\nFN:Two\n"
                           "END:VCARD\nBEGIN:VCARD\nFN:Three";
     doc = VCardCodec::parse(unended);
@@ -164,6 +217,8 @@ TEST(VCardCodecTest, LargeFilesReadAsEachCardAlone) {
         {"agent cards",
          "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:" + note + "\r\nEND:VCARD\r\n",
          "END:VCARD\r\n"},
+        {"cards nested without an agent",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:" + note + "\r\nEND:VCARD\r\n", "END:VCARD\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

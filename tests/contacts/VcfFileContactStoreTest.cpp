@@ -128,3 +128,31 @@ TEST(VcfFileContactStoreTest, TheKeptCardGoneIsAMergeErrorAndNothingChanges) {
 
 } // namespace
 } // namespace quillaby
+
+namespace quillaby {
+namespace {
+
+// A file of text without a card says so; one whose cards carry a group on
+// BEGIN and END is read.
+TEST(VcfFileContactStoreTest, AFileWithTextButNoCardSaysSo) {
+    TempDir dir;
+    auto file = dir.path() / "book.vcf";
+    writeFile(file, "this is not a card\n");
+    std::unique_ptr<ContactStore> store;
+    ASSERT_TRUE(openVcfFileContactStore(file.string(), store).ok());
+    std::vector<ContactRecord> records;
+    ASSERT_TRUE(ContactsService::fetchAll(*store, records).ok());
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(store->notices(),
+              std::vector<std::string>{file.string() + " holds text but no contact."});
+
+    writeFile(file, "home.begin:vcard\nversion:3.0\nfn:Grouped\nhome.end:vcard\n");
+    ASSERT_TRUE(openVcfFileContactStore(file.string(), store).ok());
+    ASSERT_TRUE(ContactsService::fetchAll(*store, records).ok());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].fullName(), "Grouped");
+    EXPECT_TRUE(store->notices().empty());
+}
+
+} // namespace
+} // namespace quillaby

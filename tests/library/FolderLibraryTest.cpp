@@ -109,7 +109,7 @@ TEST_F(FolderLibraryTest, AGrantedRootNeedsNoPromptAndStoresNothing) {
     EXPECT_FALSE(settings->text(FolderLibrary::kAnswerKey));
 }
 
-TEST_F(FolderLibraryTest, LimitedWhenASubFolderCannotBeRead) {
+TEST_F(FolderLibraryTest, AnUnreadableSubFolderIsNamedAndAccessStaysWhole) {
     auto library = allowed();
     testing::writeJpeg(root / "open/a.jpg", 20, 20);
     testing::writeJpeg(root / "locked/b.jpg", 20, 20);
@@ -121,7 +121,12 @@ TEST_F(FolderLibraryTest, LimitedWhenASubFolderCannotBeRead) {
                         "in CI): the unreadable folder cannot be made here";
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"open/a.jpg"}));
-    EXPECT_EQ(library->authorizationStatus(), LibraryAuthorization::limited);
+    // Nobody chose to share only part of the folder: no "limited" access.
+    EXPECT_EQ(library->authorizationStatus(), LibraryAuthorization::authorized);
+    const auto skipped = library->skipped();
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped.front().path, "locked");
+    EXPECT_EQ(skipped.front().reason, SkippedFile::Reason::unreadableFolder);
     fs::permissions(root / "locked", fs::perms::owner_all);
     library->fetchAll();
     EXPECT_EQ(library->authorizationStatus(), LibraryAuthorization::authorized);

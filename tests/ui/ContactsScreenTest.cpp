@@ -113,7 +113,7 @@ bool waitForMessage(UiHarness& ui, const QString& text) {
 
 const QString kOneMessage = QStringLiteral(
     "One contact is kept with every number and e-mail of the others, and the others are moved "
-    "to the Trash. Their notes are not copied.");
+    "to the Trash. Their notes are added to the kept contact's note.");
 
 } // namespace
 
@@ -171,9 +171,9 @@ private slots:
         QCOMPARE(ui.find("merge-all-dialog")->property("title").toString(), "Merge 1 group?");
         QCOMPARE(ui.text("merge-all-dialog-message"),
                  "In each group one contact is kept with all the details of the others, and the "
-                 "others are removed. The removed contacts go to the Trash, so you can get them "
-                 "back. Their notes are not copied. 1 group has different names and must be "
-                 "merged on its own.");
+                 "others are moved to the Trash. Their notes are added to the kept contact's note. "
+                 "1 group has different "
+                 "names and must be merged on its own.");
         QVERIFY(ui.click("confirm-merge-all"));
         QVERIFY(waitForMessage(ui, "Merged. 1 duplicate contact was combined into the one kept."));
         QTRY_COMPARE(ui.text("contact-groups-count"), "1 group found");

@@ -115,7 +115,7 @@ private slots:
         UiHarness ui;
         QVERIFY(ui.start());
         QVERIFY(openFolders(ui));
-        QCOMPARE(ui.title(), "Duplicates in folders");
+        QCOMPARE(ui.title(), "Duplicates in folders \u2014 Quillaby");
         QCOMPARE(ui.text("screen-title"), "Find duplicates in folders");
         QCOMPARE(ui.text("folders-empty"), "No folders chosen yet.");
         QVERIFY(!enabled(ui, "find-duplicates"));

@@ -79,7 +79,7 @@ private slots:
 
         QTest::keyClick(ui.window(), Qt::Key_Comma, Qt::ControlModifier);
         QTRY_VERIFY(ui.shows("settings"));
-        QCOMPARE(ui.title(), "Settings");
+        QCOMPARE(ui.title(), "Settings \u2014 Quillaby");
 
         QTest::keyClick(ui.window(), Qt::Key_F1);
         QTRY_VERIFY(ui.shows("shortcuts-dialog-title"));
@@ -116,7 +116,7 @@ private slots:
 
         QTest::keyClick(ui.window(), Qt::Key_Down);
         QCOMPARE(focusedRow(ui), "sidebar-duplicates");
-        QCOMPARE(ui.title(), "Exact duplicates");
+        QCOMPARE(ui.title(), "Exact duplicates \u2014 Quillaby");
         QTest::keyClick(ui.window(), Qt::Key_Down);
         QCOMPARE(focusedRow(ui), "sidebar-similar");
         QTest::keyClick(ui.window(), Qt::Key_Up);

@@ -86,7 +86,7 @@ private slots:
         QVERIFY(ui.start());
         QVERIFY(ui.click(row));
         QTRY_VERIFY(ui.shows(screen));
-        QCOMPARE(ui.title(), title);
+        QCOMPARE(ui.title(), title + QStringLiteral(" \u2014 Quillaby"));
         QCOMPARE(highlightedRows(ui), QStringList{row});
     }
 
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(ui.start());
         QVERIFY(ui.shows("home"));
         QVERIFY(ui.click("open-contacts"));
-        QTRY_COMPARE(ui.title(), "Duplicate contacts");
+        QTRY_COMPARE(ui.title(), "Duplicate contacts \u2014 Quillaby");
         QCOMPARE(highlightedRows(ui), QStringList{"sidebar-contacts"});
         QObject* navigation = ui.window()->findChild<QObject*>("navigation");
         QVERIFY(navigation);
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(ui.start());
         QVERIFY(ui.click("sidebar-duplicates"));
         QTRY_VERIFY(ui.shows("placeholder"));
-        QCOMPARE(ui.title(), "Exact duplicates");
+        QCOMPARE(ui.title(), "Exact duplicates \u2014 Quillaby");
         QVERIFY(ui.screenText().contains("Not scanned yet"));
         QCOMPARE(ui.text("placeholder-text"), "Scan your photo library from the Overview first.");
 
@@ -144,7 +144,7 @@ private slots:
         // The same selection leaves the placeholder by itself.
         QTRY_VERIFY_WITH_TIMEOUT(!ui.shows("placeholder"), 20000);
         QVERIFY(ui.shows("review"));
-        QCOMPARE(ui.title(), "Exact duplicates");
+        QCOMPARE(ui.title(), "Exact duplicates \u2014 Quillaby");
         QCOMPARE(highlightedRows(ui), QStringList{"sidebar-duplicates"});
     }
 

@@ -248,9 +248,6 @@ private slots:
     void accessBanner_data() {
         const QString denied = "To scan, allow Quillaby to see your photos in Settings. You can "
                                "still find duplicate contacts and duplicate files in folders.";
-        const QString limited =
-            "You chose to share only some photos, so the scan covers only those. Share more "
-            "photos, or allow all of them, then scan again to clean the whole library.";
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("texts"); // heading, body, button label
         QTest::addColumn<QString>("button");
@@ -262,10 +259,9 @@ private slots:
             << int(LibraryAuthorization::restricted)
             << QStringList{"No access to your photos", denied, "Open Settings"}
             << "open-photo-settings" << false;
-        QTest::newRow("limited") << int(LibraryAuthorization::limited)
-                                 << QStringList{"Only some photos are shared", limited,
-                                                "Allow all photos"}
-                                 << "allow-all-photos" << true;
+        // Folders that cannot be read are listed, never blamed on a choice.
+        QTest::newRow("limited") << int(LibraryAuthorization::limited) << QStringList{} << ""
+                                 << true;
         QTest::newRow("full") << int(LibraryAuthorization::authorized) << QStringList{} << ""
                               << true;
         QTest::newRow("not asked")
@@ -301,7 +297,7 @@ private slots:
         ui.library().setAuthorizationAnswer(LibraryAuthorization::denied);
         QVERIFY(ui.start());
         ui.model().startScan();
-        QTRY_COMPARE(ui.text("message"), AppModel::kNoAccessMessage);
+        QTRY_COMPARE(ui.text("message"), AppModel::noAccessMessage());
         ui.model().setReconsiderAccess([] { return LibraryAuthorization::authorized; });
         ui.model().openPhotoSettings();
         QTRY_COMPARE(ui.model().access(), AppModel::Full);

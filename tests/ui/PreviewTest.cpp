@@ -203,7 +203,7 @@ private slots:
         QVERIFY(!preview.player() || preview.player()->property("source").toUrl().isEmpty());
         QVERIFY(!preview.ui.shows("preview-controls"));
         QCOMPARE(preview.problem(),
-                 item.kind == MediaKind::video ? PreviewSession::kVideoUnavailable : QString());
+                 item.kind == MediaKind::video ? PreviewSession::videoUnavailable() : QString());
     }
 
     // Left and Right step through the result; Escape closes.
@@ -298,11 +298,11 @@ private slots:
         QTest::addColumn<QString>("location");    // "" for none
         QTest::addColumn<QByteArray>("contents"); // written there when not empty
         QTest::addColumn<QString>("line");
-        QTest::newRow("file gone") << "gone.mp4" << QByteArray() << PreviewSession::kVideoGone;
+        QTest::newRow("file gone") << "gone.mp4" << QByteArray() << PreviewSession::videoGone();
         QTest::newRow("not a video") << "broken.mp4" << QByteArray("this is no video\n", 17)
-                                     << PreviewSession::kVideoUnsupported;
+                                     << PreviewSession::videoUnsupported();
         QTest::newRow("a folder") << "folder.mp4" << QByteArray()
-                                  << PreviewSession::kVideoUnreadable;
+                                  << PreviewSession::videoUnreadable();
     }
     void unplayableVideoShowsPictureAndWhy() {
         QFETCH(QString, location);

@@ -48,7 +48,7 @@ private slots:
 
         ui.folders().choose();
         QTRY_VERIFY(ui.find("folder-chooser"));
-        QCOMPARE(ui.text("folder-chooser-message"), FolderModel::kChooseMessage);
+        QCOMPARE(ui.text("folder-chooser-message"), FolderModel::chooseMessage());
         QCOMPARE(ui.text("folder-chooser-confirm"), "Choose");
         QCOMPARE(ui.text("folder-chooser-add"), "Add Folder\u2026");
         QVERIFY(ui.shows("folder-chooser-empty"));

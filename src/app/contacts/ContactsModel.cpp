@@ -2,6 +2,7 @@
 
 #include "app/PathText.hpp"
 #include "contacts/ContactsService.hpp"
+#include "contacts/stores/AddressBookKinds.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
 
@@ -205,13 +206,20 @@ void ContactsModel::mergeNext(std::shared_ptr<MergeRun> run) {
     worker_.start([this, run, members = std::move(members)] {
         std::unique_ptr<ContactStore> store;
         Status status = book_.open(store);
+        std::vector<std::string> mergeNotices;
         if (status.ok()) {
-            status = ContactsService::merge(*store, members);
+            status = ContactsService::merge(*store, members, &mergeNotices);
         }
         const int removed = std::max(0, static_cast<int>(members.size()) - 1);
+        QStringList notices = noticesOf(store);
+        if (status.ok()) {
+            for (const auto& notice : mergeNotices) {
+                notices.append(qs(notice));
+            }
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, run, ok = status.ok(), removed, notices = noticesOf(store)] {
+            [this, run, ok = status.ok(), removed, notices = std::move(notices)] {
                 for (const auto& notice : notices) {
                     if (!run->notices.contains(notice)) {
                         run->notices.append(notice);
@@ -264,12 +272,8 @@ QString ContactsModel::progressText() const {
              QLocale().toString(static_cast<qlonglong>(progressTotal_)));
 }
 
-QString ContactsModel::trashNote() const {
-    if (bookKind_ == AddressBookLocation::Kind::eds) {
-        return tr("The removed contacts and the kept contact as it was go to the Trash as one "
-                  "vCard file, so you can get them back.");
-    }
-    return tr("The removed contacts go to the Trash, so you can get them back.");
+QString ContactsModel::bookKind() const {
+    return QString::fromStdString(AddressBookKinds::name(bookKind_));
 }
 
 void ContactsModel::setProgress(std::int64_t done, std::int64_t total) {
@@ -321,18 +325,14 @@ void ContactsModel::openSettings() {
 
 QString ContactsModel::outcomeMessage(int removed, int failed) {
     if (failed > 0) {
-        return QString::number(failed) +
-               (failed == 1 ? QStringLiteral(" group") : QStringLiteral(" groups")) +
-               QStringLiteral(" could not be merged. The contacts were left as they were.");
+        return tr("%n group(s) could not be merged. The contacts were left as they were.", nullptr,
+                  failed);
     }
-    return QStringLiteral("Merged. ") + QString::number(removed) +
-           QStringLiteral(" duplicate contact") +
-           (removed == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
-           QStringLiteral(" combined into the one kept.");
+    return tr("Merged. %n duplicate contact(s) combined into the one kept.", nullptr, removed);
 }
 
 QString ContactsModel::readFailureMessage(const QString& description) {
-    return QStringLiteral("Your contacts could not be read: ") + description;
+    return tr("Your contacts could not be read: %1").arg(description);
 }
 
 void ContactsModel::setAccess(Access a) {
@@ -369,7 +369,7 @@ QString ContactsModel::noticeLine() const {
     }
     return notices_.isEmpty()
                ? QString()
-               : QString::number(notices_.size()) + QStringLiteral(" notes about the address book");
+               : tr("%n note(s) about the address book", nullptr, int(notices_.size()));
 }
 
 void ContactsModel::setNotices(const QStringList& notices) {

@@ -58,8 +58,9 @@ class ContactsModel : public QObject {
     // Why the chosen book can be searched but not merged; empty when merges
     // may go ahead. Known once the book was read.
     Q_PROPERTY(QString readOnlyReason READ readOnlyReason NOTIFY readOnlyReasonChanged)
-    // What a merge does with what it removes, for the confirmations.
-    Q_PROPERTY(QString trashNote READ trashNote NOTIFY accessChanged)
+    // The kind of the chosen book: "folder", "file" or "eds" (what a merge
+    // puts in the Trash differs, and the confirmations say so).
+    Q_PROPERTY(QString bookKind READ bookKind NOTIFY accessChanged)
 
 public:
     enum Access { NotDetermined, Denied, Granted };
@@ -87,7 +88,7 @@ public:
     double progress() const { return progress_; }
     QString progressText() const;
     QString readOnlyReason() const { return readOnlyReason_; }
-    QString trashNote() const;
+    QString bookKind() const;
 
     // Stops the running search between two parts of the book; the groups of
     // the earlier search stay. Nothing happens when no search runs.

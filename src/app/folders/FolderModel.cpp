@@ -98,30 +98,27 @@ int clampToInt(std::int64_t v) {
 } // namespace
 
 QString FolderModel::comparingPhase(qint64 files) {
-    return QStringLiteral("Comparing ") + QLocale().toString(files) + QStringLiteral(" files…");
+    return tr("Comparing %1 files…").arg(QLocale().toString(files));
 }
 
 QString FolderModel::lookingAtPhase(qint64 images) {
-    return QStringLiteral("Looking at ") + QLocale().toString(images) + QStringLiteral(" images…");
+    return tr("Looking at %1 images…").arg(QLocale().toString(images));
 }
 
 QString FolderModel::tooManyImagesMessage() {
-    return QStringLiteral("More than ") +
-           QLocale().toString(static_cast<qint64>(FolderSearch::kImageLimit)) +
-           QStringLiteral(" images: similar images were not checked. Choose fewer folders to "
-                          "include them.");
+    return tr("More than %1 images: similar images were not checked. Choose fewer folders to "
+              "include them.")
+        .arg(QLocale().toString(static_cast<qint64>(FolderSearch::kImageLimit)));
 }
 
 QString FolderModel::filesTrashedMessage(qint64 count) {
-    return QString::number(count) + QStringLiteral(" file") +
-           (count == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
-           QStringLiteral(" moved to the Trash. You can put them back from the Trash.");
+    return tr("%n file(s) moved to the Trash. You can put them back from the Trash.", nullptr,
+              int(count));
 }
 
 QString FolderModel::trashFailuresMessage(qint64 count) {
-    return QString::number(count) + QStringLiteral(" file") +
-           (count == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" could not be moved to the Trash (they may be locked or read-only).");
+    return tr("%n file(s) could not be moved to the Trash (they may be locked or read-only).",
+              nullptr, int(count));
 }
 
 FolderModel::FolderModel(std::shared_ptr<TrashCan> trashCan, std::shared_ptr<FolderChooser> chooser,
@@ -286,7 +283,7 @@ void FolderModel::choose() {
     if (!chooser_) {
         return;
     }
-    FolderChooser::Request request{kChoosePrompt, kChooseMessage, true, true};
+    FolderChooser::Request request{choosePrompt(), chooseMessage(), true, true};
     chooser_->chooseFolders(request, [this](FolderChooser::Answer answer) {
         if (answer) {
             for (const auto& f : *answer) {
@@ -315,7 +312,7 @@ void FolderModel::scan(float threshold) {
     }
     joinWorker(); // the last search has ended; its thread is finishing
     setRunning(true);
-    set(kListingPhase, 0, 0);
+    set(listingPhase(), 0, 0);
     setMessage({});
     setDuplicates(std::nullopt);
     setSimilar(std::nullopt);
@@ -385,7 +382,7 @@ void FolderModel::finish(FolderSearch::Output output) {
     skipped_ = std::move(output.skipped);
     emit skippedChanged();
     set({}, done_, total_);
-    setMessage(output.cancelled       ? kStoppedMessage
+    setMessage(output.cancelled       ? stoppedMessage()
                : output.tooManyImages ? tooManyImagesMessage()
                                       : QString());
     setRunning(false);

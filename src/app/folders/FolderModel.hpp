@@ -64,15 +64,15 @@ class FolderModel : public QObject {
     Q_PROPERTY(QVariantList skippedFiles READ skippedFiles NOTIFY skippedChanged)
 
 public:
-    static inline const QString kListingPhase = QStringLiteral("Listing files…");
-    static inline const QString kStoppedMessage =
-        QStringLiteral("Stopped. These are the results so far.");
-    static inline const QString kChoosePrompt = QStringLiteral("Choose");
+    static QString listingPhase() { return tr("Listing files…"); }
+    static QString stoppedMessage() { return tr("Stopped. These are the results so far."); }
+    static QString choosePrompt() { return tr("Choose"); }
     // Where the chosen folders are remembered between launches.
     static constexpr const char* kFoldersKey = "folders/chosen";
-    static inline const QString kChooseMessage =
-        QStringLiteral("Choose the folders to look through. Files are only read; nothing changes "
-                       "until you move files to the Trash.");
+    static QString chooseMessage() {
+        return tr("Choose the folders to look through. Files are only read; nothing changes "
+                  "until you move files to the Trash.");
+    }
 
     // Texts with numbers in the locale's digit grouping (QLocale()).
     static QString comparingPhase(qint64 files);

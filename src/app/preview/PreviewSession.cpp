@@ -110,11 +110,11 @@ void PreviewSession::findVideo() {
     const QFileInfo file(path);
     QString problem;
     if (!location)
-        problem = kVideoUnavailable;
+        problem = videoUnavailable();
     else if (!file.exists())
-        problem = kVideoGone;
+        problem = videoGone();
     else if (!file.isFile() || !file.isReadable())
-        problem = kVideoUnreadable;
+        problem = videoUnreadable();
     if (video) {
         videoProblem_ = problem;
         if (problem.isEmpty())
@@ -126,7 +126,7 @@ void PreviewSession::findVideo() {
 }
 
 QString PreviewSession::playerProblem(bool motion) const {
-    return motion ? kMotionUnsupported : kVideoUnsupported;
+    return motion ? motionUnsupported() : videoUnsupported();
 }
 
 QString PreviewSession::timeText(double milliseconds) const {

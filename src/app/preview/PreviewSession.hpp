@@ -61,16 +61,13 @@ public:
     };
 
     // The one line shown instead of a player, by what went wrong.
-    static inline const QString kVideoUnavailable =
-        QStringLiteral("This video cannot be played: its file is not available.");
-    static inline const QString kVideoGone =
-        QStringLiteral("This video cannot be played: its file is no longer there.");
-    static inline const QString kVideoUnreadable =
-        QStringLiteral("This video cannot be played: its file cannot be read.");
-    static inline const QString kVideoUnsupported =
-        QStringLiteral("This video cannot be played here: its format is not supported.");
-    static inline const QString kMotionUnsupported = QStringLiteral(
-        "The motion of this Live Photo cannot be played here: its format is not supported.");
+    static QString videoUnavailable() { return tr("This video cannot be played: its file is not available."); }
+    static QString videoGone() { return tr("This video cannot be played: its file is no longer there."); }
+    static QString videoUnreadable() { return tr("This video cannot be played: its file cannot be read."); }
+    static QString videoUnsupported() { return tr("This video cannot be played here: its format is not supported."); }
+    static QString motionUnsupported() {
+        return tr("The motion of this Live Photo cannot be played here: its format is not supported.");
+    }
 
     explicit PreviewSession(QObject* parent = nullptr);
 

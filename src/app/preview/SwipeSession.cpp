@@ -89,7 +89,7 @@ bool SwipeSession::decide(bool toDelete) {
     } else {
         setMarked(id, false);
     }
-    hint_ = refused ? kLastKeptHint : QString();
+    hint_ = refused ? lastKeptHint() : QString();
     ++index_;
     emit changed();
     return !refused;
@@ -112,8 +112,8 @@ void SwipeSession::undo() {
 
 QString SwipeSession::counterText() const {
     if (finished())
-        return QStringLiteral("All reviewed");
-    return QStringLiteral("%1 of %2").arg(index_ + 1).arg(count());
+        return tr("All reviewed");
+    return tr("%1 of %2").arg(index_ + 1).arg(count());
 }
 
 QString SwipeSession::thumbSource() const {
@@ -140,18 +140,17 @@ QString SwipeSession::infoLine() const {
         line += kDot + DisplayFormat::dateTime(QDateTime::fromMSecsSinceEpoch(ms));
     }
     if (isMarked(item.id))
-        line += kDot + QStringLiteral("marked to delete");
+        line += kDot + tr("marked to delete");
     return line;
 }
 
 QString SwipeSession::endText() const {
     const auto c = parsedCategory();
     if (!model_ || !c)
-        return QStringLiteral("0 marked to delete (%1).").arg(DisplayFormat::bytes(0));
+        return tr("%n marked to delete (%1).", nullptr, 0).arg(DisplayFormat::bytes(0));
     const CategoryResult result = model_->result(*c);
     const Selection selection = model_->selection(*c);
-    return QStringLiteral("%1 marked to delete (%2).")
-        .arg(selection.count(result))
+    return tr("%n marked to delete (%1).", nullptr, int(selection.count(result)))
         .arg(DisplayFormat::bytes(std::max<std::int64_t>(0, selection.bytes(result))));
 }
 

@@ -40,8 +40,7 @@ class SwipeSession : public QObject {
     Q_PROPERTY(QString endText READ endText NOTIFY changed)
 
 public:
-    static inline const QString kLastKeptHint =
-        QStringLiteral("This is the last one kept in its group, so it stays.");
+    static QString lastKeptHint() { return tr("This is the last one kept in its group, so it stays."); }
 
     explicit SwipeSession(QObject* parent = nullptr);
 

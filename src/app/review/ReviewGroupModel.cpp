@@ -14,10 +14,8 @@ ReviewGroupModel::ReviewGroupModel(ReviewModel& review) : review_(review) {
 }
 
 QString ReviewGroupModel::title(int number, int size, bool copies) {
-    return QStringLiteral("Group %1 \u00B7 %2 %3")
-        .arg(number)
-        .arg(size)
-        .arg(copies ? QStringLiteral("copies") : QStringLiteral("items"));
+    return copies ? tr("Group %1 \u00B7 %n copies", nullptr, size).arg(number)
+                  : tr("Group %1 \u00B7 %n items", nullptr, size).arg(number);
 }
 
 int ReviewGroupModel::rowCount(const QModelIndex& parent) const {

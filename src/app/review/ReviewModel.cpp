@@ -1,4 +1,5 @@
 #include "app/review/ReviewModel.hpp"
+#include "app/CategoryText.hpp"
 
 #include "app/review/ItemIdText.hpp"
 #include "app/review/ReviewGroupModel.hpp"
@@ -135,8 +136,7 @@ void ReviewModel::edit(Selection next) {
 }
 
 QString ReviewModel::summary() const {
-    const auto text = quillaby::summary(result_.category);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return CategoryText::summary(result_.category);
 }
 
 void ReviewModel::recount() {
@@ -222,7 +222,7 @@ bool ReviewModel::toggle(const QString& text) {
         ok = next.mark(id, result_);
     if (next != selection_)
         edit(std::move(next));
-    setHint(ok ? QString() : kRefusedHint);
+    setHint(ok ? QString() : refusedHint());
     return ok;
 }
 

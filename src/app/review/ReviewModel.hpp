@@ -60,9 +60,10 @@ class ReviewModel : public QObject {
     Q_PROPERTY(quillaby::ReviewItemModel* items READ items CONSTANT)
 
 public:
-    static inline const QString kRefusedHint =
-        QStringLiteral("Keep at least one item of each group. Use \u201CKeep only this one\u201D "
-                       "to keep a different one.");
+    static QString refusedHint() {
+        return tr("Keep at least one item of each group. Use \u201CKeep only this one\u201D "
+                  "to keep a different one.");
+    }
 
     // Where an entry of allItems sits: its group (-1 for a flat item) and row.
     struct Place {

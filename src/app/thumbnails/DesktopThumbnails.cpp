@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -29,8 +30,11 @@ const char* folderOf(int bucketSide) {
     return nullptr;
 }
 
-// Creates the folder (and the root) with mode 0700 when missing.
+// Creates the folder (and the root) with mode 0700 when missing, and the
+// cache folder above them (a new account may not have one yet).
 bool ensurePrivateFolder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::create_directories(folder.parent_path().parent_path(), ignored);
     for (const fs::path& p : {folder.parent_path(), folder}) {
         if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
@@ -53,6 +57,23 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+void appendBigEndian(QByteArray& out, quint32 n) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(static_cast<char>((n >> shift) & 0xff));
+}
+
+// A PNG chunk: length, type, data, and the CRC-32 of type and data.
+QByteArray chunk(const char type[4], const QByteArray& data) {
+    QByteArray out;
+    appendBigEndian(out, static_cast<quint32>(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    out.append(typed);
+    appendBigEndian(
+        out, static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
+                                          static_cast<uInt>(typed.size()))));
+    return out;
+}
+
 } // namespace
 
 DesktopThumbnails::DesktopThumbnails(fs::path root) : root_(std::move(root)) {}
@@ -70,9 +91,28 @@ QByteArray DesktopThumbnails::fileUri(const fs::path& absolute) {
 
 std::optional<int> DesktopThumbnails::bucketFor(int side) {
     for (const auto& b : kBuckets)
-        if (side <= b.side)
+        if (b.side <= kLargestWritten && side <= b.side)
             return b.side;
+    if (side <= kLargestWritten * 2)
+        return kLargestWritten;
     return std::nullopt;
+}
+
+QByteArray
+DesktopThumbnails::withTextChunks(const QByteArray& png,
+                                  const std::vector<std::pair<QByteArray, QByteArray>>& texts) {
+    // The signature (8 bytes), then IHDR: length (4), type (4), 13 bytes, CRC (4).
+    constexpr qsizetype kHeaderEnd = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < kHeaderEnd || !png.startsWith("\x89PNG\r\n\x1a\n") || png.mid(12, 4) != "IHDR")
+        return {};
+    QByteArray out = png.left(kHeaderEnd);
+    for (const auto& [key, value] : texts) {
+        if (key.isEmpty() || key.size() > 79 || key.contains('\0') || value.contains('\0'))
+            return {};
+        out.append(chunk("tEXt", key + '\0' + value));
+    }
+    out.append(png.mid(kHeaderEnd));
+    return out;
 }
 
 fs::path DesktopThumbnails::entryPath(const fs::path& file, int bucketSide) const {
@@ -122,16 +162,24 @@ QImage DesktopThumbnails::read(const fs::path& file, int side) const {
 bool DesktopThumbnails::write(const fs::path& file, int bucketSide, const QImage& picture) const {
     const char* folder = folderOf(bucketSide);
     const auto mtime = mtimeOf(file);
-    if (!folder || !mtime || picture.isNull() || !ensurePrivateFolder(root_ / folder))
+    if (!folder || bucketSide > kLargestWritten || !mtime || picture.isNull() ||
+        !ensurePrivateFolder(root_ / folder))
         return false;
-    QImage image = picture;
-    image.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(fileUri(file)));
-    image.setText(QStringLiteral("Thumb::MTime"), QString::number(*mtime));
-    image.setText(QStringLiteral("Software"), QStringLiteral("Quillaby"));
-    QByteArray png;
-    QBuffer buffer(&png);
+    // The pixels alone are encoded: Qt's writer would compress the long URI
+    // (zTXt), so the keys are added by hand, and texts the picture came with
+    // stay out of the entry.
+    QImage image(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                 picture.format());
+    image.setColorTable(picture.colorTable());
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
+        return false;
+    const QByteArray png = withTextChunks(encoded, {{"Thumb::URI", fileUri(file)},
+                                                    {"Thumb::MTime", QByteArray::number(*mtime)},
+                                                    {"Software", "Quillaby"}});
+    if (png.isEmpty())
         return false;
 
     const fs::path target = entryPath(file, bucketSide);

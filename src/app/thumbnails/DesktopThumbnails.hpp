@@ -4,7 +4,11 @@
 // and Quillaby reuse each other's entries. An entry counts only while its
 // URI and modification time match the file; anything else (stale, corrupt,
 // unreadable) is ignored and may be overwritten. Entries are written through
-// a temporary file and a rename, mode 0600, in folders of mode 0700.
+// a temporary file and a rename, mode 0600, in folders of mode 0700, with
+// both keys as uncompressed tEXt chunks: GLib's reader (and so every GNOME
+// file manager) takes no other form. Compressed keys, as older versions of
+// Quillaby wrote them, are still read. Only the normal and large buckets are
+// written, the sizes the tiles use; larger entries others wrote are read.
 //
 // Stateless apart from the root; safe to use from several threads.
 #pragma once
@@ -14,6 +18,8 @@
 #include <optional>
 #include <QByteArray>
 #include <QImage>
+#include <utility>
+#include <vector>
 
 namespace quillaby {
 
@@ -26,6 +32,9 @@ public:
     };
     static constexpr std::array<Bucket, 3> kBuckets{
         {{128, "normal"}, {256, "large"}, {512, "x-large"}}};
+    // The largest bucket Quillaby writes: a tile's double-resolution picture
+    // fits it, and a larger picture would only fill the shared cache.
+    static constexpr int kLargestWritten = 256;
 
     // root: the "thumbnails" folder.
     explicit DesktopThumbnails(std::filesystem::path root);
@@ -36,8 +45,9 @@ public:
     // path with every byte outside A-Z a-z 0-9 and -._~!$&'()*+,/:=@ escaped
     // as %XX (upper-case hex), as GLib does.
     static QByteArray fileUri(const std::filesystem::path& absolute);
-    // The smallest bucket side not below side; nothing when side is larger
-    // than every bucket.
+    // The bucket a picture asked at side is written to: the smallest written
+    // bucket not below side, else the largest written one while read() still
+    // takes it for that side (half the pixels asked); nothing otherwise.
     static std::optional<int> bucketFor(int side);
 
     const std::filesystem::path& root() const { return root_; }
@@ -49,9 +59,15 @@ public:
     // half the side. Null when there is none.
     QImage read(const std::filesystem::path& file, int side) const;
     // Stores picture (fitted in the bucket's side by the caller) as the
-    // file's entry in that bucket. False when the file or the folder cannot
-    // be used.
+    // file's entry in that bucket (normal or large). False when the bucket is
+    // not one Quillaby writes or the file or the folder cannot be used.
     bool write(const std::filesystem::path& file, int bucketSide, const QImage& picture) const;
+
+    // PNG bytes with the texts inserted as tEXt chunks right after the
+    // header. Empty when png is not a PNG or a text cannot be stored
+    // uncompressed (Latin-1, key of 1 to 79 bytes, no NUL).
+    static QByteArray withTextChunks(const QByteArray& png,
+                                     const std::vector<std::pair<QByteArray, QByteArray>>& texts);
 
 private:
     QImage readEntry(const std::filesystem::path& file, const QByteArray& uri, long long mtime,

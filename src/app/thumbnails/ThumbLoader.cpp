@@ -127,21 +127,21 @@ QImage ThumbLoader::decode(const ThumbUrl::Target& target, const std::optional<f
                            int side) {
     decoded_.fetch_add(1);
     // A picture small enough for the desktop cache is made at its bucket's
-    // size, stored there for the file manager, and scaled for the answer.
+    // size (or the size asked, when that is larger), stored there for the
+    // file manager, and scaled for the answer.
     // 0: the picture is too large for the desktop cache, or has no file.
     const int bucket = desktop_ && file ? DesktopThumbnails::bucketFor(side).value_or(0) : 0;
     QImage made;
     if (target.kind == ThumbUrl::Target::Kind::asset) {
         if (!options_.library)
             return {};
-        if (auto picture =
-                options_.library->pictureForDisplay(target.value, bucket > 0 ? bucket : side))
+        if (auto picture = options_.library->pictureForDisplay(target.value, std::max(bucket, side)))
             made = toImage(*picture);
     } else {
         const fs::path path(target.value);
         if (!ImageFile::isImage(path))
             return FileIcon::forFile(path, side);
-        const int longSide = bucket > 0 ? bucket : coveringLongSide(path, side);
+        const int longSide = bucket >= side ? bucket : coveringLongSide(path, side);
         if (auto picture = ImageFile::thumbnail(path, longSide))
             made = toImage(*picture);
     }

@@ -165,6 +165,11 @@ public:
             return status;
         }
         auto cards = VCardRecords::read(bytes);
+        const std::string empty = file_ + " holds text but no contact.";
+        if (cards.empty() && bytes.find_first_not_of(" \t\r\n") != std::string::npos &&
+            std::find(notices_.begin(), notices_.end(), empty) == notices_.end()) {
+            notices_.push_back(empty);
+        }
         std::vector<std::string> uids;
         uids.reserve(cards.size());
         for (auto& c : cards) {

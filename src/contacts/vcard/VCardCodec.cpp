@@ -206,7 +206,12 @@ std::string writeProperty(const VCard::Property& p, std::string_view version,
     }
     head += ':';
     if (p.isQuotedPrintable()) {
-        return foldQuotedPrintable(head, p.rawValue, lineEnding);
+        // A soft break that a blank line ended would join the next line.
+        std::string_view value = p.rawValue;
+        if (value.ends_with('=') && (value.size() < 3 || value[value.size() - 3] != '=')) {
+            value.remove_suffix(1);
+        }
+        return foldQuotedPrintable(head, value, lineEnding);
     }
     auto out = foldPlain(head + p.rawValue, lineEnding);
     if (version == "2.1" && p.isBase64()) {

@@ -139,7 +139,19 @@ VCard::Property convert(const VCard::Property& p, std::string_view from, std::st
     VCard::Property out = p;
     out.original.clear();
     out.group.clear();
-    if (from == to) {
+    // A value in a charset other than UTF-8 is written again in UTF-8, which
+    // every version carries; one that cannot be decoded keeps its bytes and
+    // its parameters, so that nothing is replaced by U+FFFD for good.
+    const auto charset = p.param("CHARSET");
+    const bool foreign = charset && !VCardText::isUtf8Charset(*charset) && !p.isBase64();
+    if (foreign) {
+        const std::string bytes =
+            p.isQuotedPrintable() ? VCardText::decodeQuotedPrintable(p.rawValue) : p.rawValue;
+        if (!VCardText::decode(bytes, *charset)) {
+            return out;
+        }
+    }
+    if (from == to && !foreign) {
         return out;
     }
     // Bare 2.1 type words become TYPE values; encodings are redone below.

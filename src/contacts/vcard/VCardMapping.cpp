@@ -1,14 +1,15 @@
 #include "contacts/vcard/VCardMapping.hpp"
 
 #include "contacts/ContactLabels.hpp"
-#include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/ContactsService.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardText.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utf8proc.h>
@@ -297,6 +298,59 @@ bool isMapped(const VCard::Property& p) {
         }
     }
     return false;
+}
+
+bool isListValue(const VCard::Property& p) {
+    for (auto field : {List::dates, List::socialProfiles, List::instantMessages, List::relations,
+                       List::phones, List::emails, List::postalAddresses, List::urls}) {
+        if (holds(p, field)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isCompanion(const VCard& card, const VCard::Property& p) {
+    const auto isAb = [](const VCard::Property& q) {
+        return q.name.size() > 4 && VCard::sameName(q.name.substr(0, 4), "X-AB");
+    };
+    if (p.group.empty() || !isAb(p)) {
+        return false;
+    }
+    return std::any_of(card.properties.begin(), card.properties.end(), [&](const auto& q) {
+        return &q != &p && VCard::sameName(q.group, p.group) && !isAb(q);
+    });
+}
+
+bool hasValidName(const VCard::Property& p) {
+    const auto valid = [](std::string_view word) {
+        return std::all_of(word.begin(), word.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-';
+        });
+    };
+    return !p.name.empty() && valid(p.name) && valid(p.group);
+}
+
+std::string valueKey(const VCard::Property& p) {
+    if (auto data = VCardCodec::binary(p); !data.empty()) {
+        return "data:" + std::to_string(std::hash<std::string>{}(data)) + ":" +
+               std::to_string(data.size());
+    }
+    std::string out;
+    bool space = false;
+    for (char c : lowerText(VCardCodec::text(p))) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) {
+            out += ' ';
+            space = false;
+        }
+        out += c;
+    }
+    return out;
 }
 
 std::vector<std::string> categories(const VCard& card) {

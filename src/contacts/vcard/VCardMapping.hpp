@@ -31,10 +31,9 @@
 //
 // A list value is one property plus the X-AB… properties of its group (its
 // X-ABLabel); copying it gives the copies a fresh group of the target.
-// Besides the table, the writer keeps CATEGORIES (a union), X- properties
-// the kept card lacks and a second ORG or BDAY (see ContactsService::merge).
-// Notes (NOTE) and every other property are never read or written.
-// Pure functions, safe from any thread.
+// Besides the table, the writer keeps CATEGORIES (a union), appends notes
+// and carries every other property the kept card lacks (see
+// ContactsService::merge). Pure functions, safe from any thread.
 #pragma once
 
 #include "contacts/vcard/VCard.hpp"
@@ -105,6 +104,19 @@ std::size_t freshGroupNumber(const VCard& card);
 // True for a property that a field of the table above holds, or that
 // belongs to a list value's group (its X-ABLabel…).
 bool isMapped(const VCard::Property& property);
+
+// True for a property that a list field of the table above holds.
+bool isListValue(const VCard::Property& property);
+// True for an X-AB… property that describes another property of its group
+// (its X-ABLabel), which is copied with it.
+bool isCompanion(const VCard& card, const VCard::Property& property);
+// Whether the group and name are ones a vCard may carry (letters, digits
+// and hyphens); other readers reject a card with any other.
+bool hasValidName(const VCard::Property& property);
+// What tells two values of one property apart: the decoded bytes of an
+// inline binary value, else the text lower-cased with white space runs made
+// one space.
+std::string valueKey(const VCard::Property& property);
 
 // The categories of every CATEGORIES property, unescaped, in card order.
 std::vector<std::string> categories(const VCard& card);

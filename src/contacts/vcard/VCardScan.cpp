@@ -161,7 +161,12 @@ std::size_t afterEndLine(std::string_view bytes, std::size_t from) {
         if (!lineStart || next >= bytes.size() || (bytes[next] != '\r' && bytes[next] != '\n')) {
             continue;
         }
-        next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+        next += endingAt(bytes, next);
+        // The end of a nested card is followed by its parent's END.
+        const auto marker = nextMarker(bytes, next);
+        if (marker.at != std::string_view::npos && !marker.begin) {
+            continue;
+        }
         return next;
     }
     return std::string_view::npos;

@@ -22,6 +22,22 @@ struct Line {
     std::string_view bytes;   // with it
 };
 
+// The length of the line ending at in[i] (a CR or LF): CRLF, CR, LF, or
+// CR CR LF, which a CRLF file gets when a Windows program writes it again in
+// text mode; taking that as one ending keeps such a file free of blank lines.
+inline std::size_t endingAt(std::string_view in, std::size_t i) {
+    if (in[i] != '\r') {
+        return 1;
+    }
+    if (i + 1 < in.size() && in[i + 1] == '\n') {
+        return 2;
+    }
+    if (i + 2 < in.size() && in[i + 1] == '\r' && in[i + 2] == '\n') {
+        return 3;
+    }
+    return 1;
+}
+
 // The line starting at start (which is below in.size()). Lines are taken one
 // at a time, never all at once: a file of millions of folded lines would need
 // a table of them larger than the file.
@@ -30,10 +46,7 @@ inline Line lineAt(std::string_view in, std::size_t start) {
     while (i < in.size() && in[i] != '\r' && in[i] != '\n') {
         ++i;
     }
-    std::size_t end = i;
-    if (i < in.size()) {
-        end = (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? i + 2 : i + 1;
-    }
+    const std::size_t end = i < in.size() ? i + endingAt(in, i) : i;
     return {in.substr(start, i - start), in.substr(start, end - start)};
 }
 
@@ -47,8 +60,57 @@ inline std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Whether a line is BEGIN:VCARD or END:VCARD (`marker`), in any case and
+// with or without a group ("home.begin:vcard", which some exports write).
 inline bool isMarker(std::string_view content, std::string_view marker) {
-    return VCard::sameName(trim(content), marker);
+    auto t = trim(content);
+    if (t.size() > marker.size() + 1 && t[t.size() - marker.size() - 1] == '.') {
+        const auto group = t.substr(0, t.size() - marker.size() - 1);
+        for (char c : group) {
+            const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9') || c == '-' || c == '_';
+            if (!word) {
+                return false;
+            }
+        }
+        t = t.substr(t.size() - marker.size());
+    }
+    return VCard::sameName(t, marker);
+}
+
+// Where the next BEGIN:VCARD or END:VCARD line at or after `from` starts,
+// and which it is; npos when there is none.
+struct Marker {
+    std::size_t at = std::string_view::npos;
+    std::size_t after = std::string_view::npos; // just past the line
+    bool begin = false;
+};
+inline Marker nextMarker(std::string_view in, std::size_t from) {
+    for (std::size_t start = from; start < in.size();) {
+        const Line line = lineAt(in, start);
+        if (isMarker(line.content, "BEGIN:VCARD")) {
+            return {start, start + line.bytes.size(), true};
+        }
+        if (isMarker(line.content, "END:VCARD")) {
+            return {start, start + line.bytes.size(), false};
+        }
+        start += line.bytes.size();
+    }
+    return {};
+}
+
+// Whether a BEGIN:VCARD inside a card, ending at `from`, opens a card nested
+// in it (as some phones write without an AGENT) rather than the next card
+// after one that never ended: its END is followed by the parent's own END
+// before any other card begins. Each call reads only up to the second
+// marker, and the scan goes on past it, so reading stays linear.
+inline bool opensNested(std::string_view in, std::size_t from) {
+    const auto innerEnd = nextMarker(in, from);
+    if (innerEnd.at == std::string_view::npos || innerEnd.begin) {
+        return false;
+    }
+    const auto next = nextMarker(in, innerEnd.after);
+    return next.at != std::string_view::npos && !next.begin;
 }
 
 // The position of the value's colon in a logical line, quotes respected.
@@ -174,7 +236,9 @@ template <class Sink> bool scan(std::string_view bytes, Sink& sink, std::vector<
             continue;
         }
         if (depth > 0 || trim(line.content).empty()) {
-            // Nested cards and blank lines belong to the property before them.
+            // Nested cards and blank lines belong to the property before them;
+            // a blank line ends a quoted-printable value whose last soft break
+            // would otherwise swallow the next property, as other readers do.
             if (isMarker(line.content, "BEGIN:VCARD")) {
                 ++depth;
             } else if (isMarker(line.content, "END:VCARD")) {
@@ -184,13 +248,20 @@ template <class Sink> bool scan(std::string_view bytes, Sink& sink, std::vector<
                 sink.lead(line.bytes);
             } else {
                 units[count - 1].end = start;
+                units[count - 1].last = 0;
             }
             continue;
         }
         if (isMarker(line.content, "BEGIN:VCARD")) {
-            if (count > 0 && isAgent(units[count - 1].logical())) {
-                depth = 1; // a 2.1 AGENT carries a whole card as its value
-                units[count - 1].end = start;
+            if ((count > 0 && isAgent(units[count - 1].logical())) || opensNested(bytes, start)) {
+                // A 2.1 AGENT carries a whole card as its value; a nested card
+                // without one is kept with the property before it too.
+                depth = 1;
+                if (count == 0) {
+                    sink.lead(line.bytes);
+                } else {
+                    units[count - 1].end = start;
+                }
                 continue;
             }
             // The card before never ended: close it as it is, start the next.

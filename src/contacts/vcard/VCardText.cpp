@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iconv.h>
+#include <utility>
 
 namespace quillaby::VCardText {
 
@@ -87,6 +89,34 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
+// Converts with glibc's iconv; nullopt when the charset is unknown or the
+// bytes are not valid in it. A descriptor per call: values with a charset
+// are rare, and a shared one would need a lock.
+std::optional<std::string> iconvToUtf8(std::string_view bytes, std::string_view charset) {
+    const std::string name(charset);
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string out(bytes.size() * 4 + 16, '\0');
+    std::string in(bytes);
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    bool ok = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+              ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!ok || inLeft != 0) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    if (!isValidUtf8(out)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -150,16 +180,50 @@ std::string sanitizeUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string toUtf8(std::string_view bytes, std::string_view charset) {
-    auto cs = lowerAscii(charset);
+bool isUtf8Charset(std::string_view charset) {
+    const auto cs = lowerAscii(charset);
+    return cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii";
+}
+
+std::optional<std::string> decode(std::string_view bytes, std::string_view charset) {
+    const auto cs = lowerAscii(charset);
+    if (cs.empty() || isUtf8Charset(cs)) {
+        if (isValidUtf8(bytes)) {
+            return std::string(bytes);
+        }
+        if (!cs.empty()) {
+            return std::nullopt;
+        }
+        return fromSingleByte(bytes, true);
+    }
     if (cs == "iso-8859-1" || cs == "latin1" || cs == "iso8859-1" || cs == "l1") {
         return fromSingleByte(bytes, false);
     }
     if (cs == "windows-1252" || cs == "cp1252") {
         return fromSingleByte(bytes, true);
     }
-    if (cs.empty() && !isValidUtf8(bytes)) {
-        return fromSingleByte(bytes, true);
+    // What these exports really hold is the wider charset of the same name
+    // (the Windows code pages): try it when the named one rejects a byte.
+    static constexpr std::pair<std::string_view, std::string_view> wider[] = {
+        {"shift_jis", "CP932"},      {"shift-jis", "CP932"},
+        {"sjis", "CP932"},           {"x-sjis", "CP932"},
+        {"gb2312", "GB18030"},       {"gbk", "GB18030"},
+        {"big5", "BIG5-HKSCS"},      {"euc-kr", "CP949"},
+        {"ks_c_5601-1987", "CP949"}, {"iso-2022-jp", "ISO-2022-JP-3"}};
+    if (auto out = iconvToUtf8(bytes, cs)) {
+        return out;
+    }
+    for (auto [name, superset] : wider) {
+        if (cs == name) {
+            return iconvToUtf8(bytes, superset);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string toUtf8(std::string_view bytes, std::string_view charset) {
+    if (auto text = decode(bytes, charset)) {
+        return std::move(*text);
     }
     return sanitizeUtf8(bytes);
 }
@@ -168,6 +232,9 @@ std::string decodeQuotedPrintable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 1 == text.size()) {
+            break; // a soft break that a blank line ended
+        }
         if (text[i] == '=' && i + 2 < text.size()) {
             int hi = hexValue(text[i + 1]);
             int lo = hexValue(text[i + 2]);

@@ -4,6 +4,7 @@
 // reads past its input, whatever the bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,14 +17,22 @@ bool isValidUtf8(std::string_view bytes);
 // replaced by U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
 
-// Bytes in a named charset as UTF-8. UTF-8 and US-ASCII are checked,
-// ISO-8859-1 and Windows-1252 are converted; with an empty charset, text that
-// is not valid UTF-8 is taken as Windows-1252 (the common legacy case).
-// Other charsets keep valid UTF-8 sequences and mark the rest with U+FFFD:
-// the stored bytes are left alone, only the decoded text shows the loss.
+// Bytes in a named charset as UTF-8: every charset iconv knows (Shift_JIS,
+// Windows-1251, GB2312, Big5, EUC-KR, ISO-2022-JP, KOI8-R…, read as the
+// superset phones and Windows actually write). With an empty charset, text
+// that is not valid UTF-8 is taken as Windows-1252 (the common legacy case).
+// nullopt when the charset is unknown or the bytes are not text in it.
+std::optional<std::string> decode(std::string_view bytes, std::string_view charset);
+// Whether a charset names UTF-8 or its subset US-ASCII.
+bool isUtf8Charset(std::string_view charset);
+
+// decode(), or for bytes it cannot decode their valid UTF-8 sequences with
+// U+FFFD for the rest: only the shown text marks the loss, the stored bytes
+// are left alone.
 std::string toUtf8(std::string_view bytes, std::string_view charset);
 
-// "=XX" triplets decoded; a lone or malformed "=" is kept as it is.
+// "=XX" triplets decoded; a lone or malformed "=" is kept as it is, except a
+// last one, a soft break that ended the value.
 std::string decodeQuotedPrintable(std::string_view text);
 // Every byte outside printable ASCII, "=", and (when `allSpace`) space and
 // tab as "=XX".

@@ -46,9 +46,9 @@ Card {
         ProminentButton {
             id: mergeButton
             objectName: "merge-group"
-            text: "Merge " + card.memberCount
+            text: qsTr("Merge %1").arg(card.memberCount)
             tint: Theme.blue
-            Accessible.name: text + " contacts"
+            Accessible.name: qsTr("Merge %n contact(s)", "", card.memberCount)
             enabled: card.mergeable
             onClicked: card.merge()
             Keys.onReturnPressed: clicked()
@@ -62,7 +62,7 @@ Card {
         objectName: "names-differ"
         visible: card.namesDiffer
         symbol: "exclamationmark.triangle.fill"
-        text: "Different names: check these are the same person. Only one name is kept."
+        text: qsTr("Different names: check these are the same person. Only one name is kept.")
         textStyle: Theme.footnote
         color: Theme.orange
         Layout.fillWidth: true
@@ -108,7 +108,7 @@ Card {
         Layout.fillWidth: true
 
         StyledText {
-            text: "After merging"
+            text: qsTr("After merging")
             textStyle: Theme.subheadline
             bold: true
             color: Theme.keepGreen

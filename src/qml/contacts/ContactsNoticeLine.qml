@@ -33,9 +33,9 @@ ColumnLayout {
         BorderedButton {
             objectName: "show-contacts-notices"
             visible: notes.notices.length > 1
-            text: notes.expanded ? "Hide" : "Show"
-            Accessible.name: notes.expanded ? "Hide the notes about the address book"
-                                            : "Show the notes about the address book"
+            text: notes.expanded ? qsTr("Hide") : qsTr("Show")
+            Accessible.name: notes.expanded ? qsTr("Hide the notes about the address book")
+                                            : qsTr("Show the notes about the address book")
             onClicked: notes.expanded = !notes.expanded
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()

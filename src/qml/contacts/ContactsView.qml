@@ -30,13 +30,15 @@ Item {
         if (d === 0)
             return ""
         if (d === 1)
-            return " 1 group has different names and must be merged on its own."
-        return " " + d + " groups have different names and must be merged one by one."
+            return " " + qsTr("1 group has different names and must be merged on its own.")
+        return " " + qsTr("%n groups have different names and must be merged one by one.", "", d)
     }
     // The groups of a book that can no longer be read are not offered.
     readonly property bool showResults: contactsModel.searched && granted
     readonly property int columnWidth: Math.min(820, width - 2 * Theme.margin)
     readonly property bool mergeable: contactsModel.readOnlyReason.length === 0
+    // A book of Evolution Data Server: a merge trashes one .vcf of the originals.
+    readonly property bool edsBook: contactsModel.bookKind === "eds"
 
     objectName: "contacts"
 
@@ -58,7 +60,7 @@ Item {
         clip: true
         activeFocusOnTab: false
         Accessible.role: Accessible.List
-        Accessible.name: "Groups of duplicate contacts"
+        Accessible.name: qsTr("Groups of duplicate contacts")
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }
@@ -77,20 +79,20 @@ Item {
 
                 StyledText {
                     objectName: "screen-title"
-                    text: "Duplicate contacts"
+                    text: qsTr("Duplicate contacts")
                     textStyle: Theme.title2
                     bold: true
                     Layout.fillWidth: true
                 }
                 StyledText {
-                    text: "People saved more than once, found by the same name, phone number or e-mail. Merging keeps one contact with every number, e-mail, address and web address of the others."
+                    text: qsTr("People saved more than once, found by the same name, phone number or e-mail. Merging keeps one contact with every number, e-mail, address and web address of the others.")
                     Layout.fillWidth: true
                 }
 
                 StyledText {
                     objectName: "contacts-denied"
                     visible: view.denied
-                    text: "Quillaby has no access to your contacts. Allow it in Settings to look for duplicates."
+                    text: qsTr("Quillaby has no access to your contacts. Allow it in Settings to look for duplicates.")
                     color: Theme.orange
                     Layout.fillWidth: true
                 }
@@ -98,7 +100,7 @@ Item {
                     id: openSettings
                     objectName: "open-contacts-settings"
                     visible: view.denied
-                    text: "Open Settings"
+                    text: qsTr("Open Settings")
                     tint: Theme.orange
                     onClicked: view.contactsModel.openSettings()
                     Keys.onReturnPressed: clicked()
@@ -114,7 +116,7 @@ Item {
                         id: find
                         objectName: "find-contacts"
                         symbol: "person.2.badge.gearshape"
-                        text: view.contactsModel.searched ? "Look again" : "Find duplicate contacts"
+                        text: view.contactsModel.searched ? qsTr("Look again") : qsTr("Find duplicate contacts")
                         tint: Theme.blue
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.find()
@@ -173,7 +175,7 @@ Item {
 
                     StyledText {
                         objectName: "address-book-path"
-                        text: "Reads " + view.contactsModel.addressBookPath
+                        text: qsTr("Reads %1").arg(view.contactsModel.addressBookPath)
                         textStyle: Theme.footnote
                         color: Theme.secondaryText
                         wrapMode: Text.WrapAnywhere
@@ -182,9 +184,9 @@ Item {
                     BorderedButton {
                         id: change
                         objectName: "change-address-book"
-                        text: "Change\u2026"
+                        text: qsTr("Change\u2026")
                         tint: Theme.blue
-                        Accessible.name: "Change address book"
+                        Accessible.name: qsTr("Change address book")
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.openSettings()
                         Keys.onReturnPressed: clicked()
@@ -221,7 +223,7 @@ Item {
                 objectName: "no-duplicates"
                 visible: view.showResults && view.groupCount === 0
                 symbol: "checkmark.seal.fill"
-                text: "No duplicate contacts found."
+                text: qsTr("No duplicate contacts found.")
                 textStyle: Theme.headline
                 color: Theme.keepGreen
                 Layout.fillWidth: true
@@ -234,14 +236,14 @@ Item {
 
                 StyledText {
                     objectName: "contact-groups-count"
-                    text: view.groupCount + (view.groupCount === 1 ? " group found" : " groups found")
+                    text: qsTr("%n group(s) found", "", view.groupCount)
                     textStyle: Theme.headline
                     Layout.fillWidth: true
                 }
                 BorderedButton {
                     id: mergeAll
                     objectName: "merge-all"
-                    text: "Merge all"
+                    text: qsTr("Merge all")
                     tint: Theme.blue
                     enabled: !view.contactsModel.loading && view.sameNameCount > 0 && view.mergeable
                     onClicked: {
@@ -267,9 +269,12 @@ Item {
     MergeConfirmDialog {
         id: confirmAllDialog
         objectName: "merge-all-dialog"
-        title: "Merge " + view.sameNameCount + (view.sameNameCount === 1 ? " group?" : " groups?")
-        message: qsTr("In each group one contact is kept with all the details of the others, and the others are removed.") + " " + view.contactsModel.trashNote + " " + qsTr("Their notes are not copied.") + view.skippedNote
-        actionText: "Merge all"
+        title: qsTr("Merge %n group(s)?", "", view.sameNameCount)
+        message: (view.edsBook
+                  ? qsTr("In each group one contact is kept with all the details of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact's note.")
+                  : qsTr("In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note."))
+                 + view.skippedNote
+        actionText: qsTr("Merge all")
         actionName: "confirm-merge-all"
         parent: Overlay.overlay
         onClosed: view.confirmAll = false
@@ -279,10 +284,12 @@ Item {
     MergeConfirmDialog {
         id: confirmOneDialog
         objectName: "merge-group-dialog"
-        title: "Merge these contacts?"
-        message: qsTr("One contact is kept with every number and e-mail of the others, and the others are removed.") + " " + view.contactsModel.trashNote + " " + qsTr("Their notes are not copied.")
-                 + (view.confirmOneNamesDiffer ? " These contacts have different names: only one name is kept." : "")
-        actionText: "Merge"
+        title: qsTr("Merge these contacts?")
+        message: (view.edsBook
+                  ? qsTr("One contact is kept with every number and e-mail of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact's note.")
+                  : qsTr("One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note."))
+                 + (view.confirmOneNamesDiffer ? " " + qsTr("These contacts have different names: only one name is kept.") : "")
+        actionText: qsTr("Merge")
         actionName: "confirm-merge"
         parent: Overlay.overlay
         onClosed: view.confirmOneId = ""

@@ -27,7 +27,7 @@ ThemedDialog {
     footer: DialogButtons {
         BorderedButton {
             objectName: dialog.objectName + "-cancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             Keys.onReturnPressed: clicked()

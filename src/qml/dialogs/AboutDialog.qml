@@ -11,7 +11,7 @@ ThemedDialog {
     id: dialog
 
     objectName: "about-dialog"
-    title: "About Quillaby"
+    title: qsTr("About Quillaby")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(480, (parent ? parent.width : 480) - 40)
 
@@ -21,22 +21,22 @@ ThemedDialog {
 
         StyledText {
             objectName: "about-version"
-            text: "Quillaby " + Support.version
+            text: qsTr("Quillaby %1").arg(Support.version)
             textStyle: Theme.headline
             Layout.fillWidth: true
         }
         StyledText {
-            text: "Frees space and tidies your photos, contacts and folders, entirely on this computer."
+            text: qsTr("Frees space and tidies your photos, contacts and folders, entirely on this computer.")
             Layout.fillWidth: true
         }
         StyledText {
             objectName: "about-licence"
-            text: "Licence: " + Support.licence
+            text: qsTr("Licence: %1").arg(Support.licence)
             Layout.fillWidth: true
         }
         StyledText {
             objectName: "about-libraries"
-            text: "Built with " + Support.libraries.join(", ") + "."
+            text: qsTr("Built with %1.").arg(Support.libraries.join(", "))
             textStyle: Theme.footnote
             color: Theme.secondaryText
             Layout.fillWidth: true
@@ -46,7 +46,7 @@ ThemedDialog {
     footer: DialogButtons {
         ProminentButton {
             objectName: "about-close"
-            text: "Close"
+            text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

@@ -15,7 +15,7 @@ ThemedDialog {
     required property QmlAccessPrompt prompt
 
     objectName: "access-dialog"
-    title: "Allow Quillaby to see your photos?"
+    title: qsTr("Allow Quillaby to see your photos?")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(480, (parent ? parent.width : 480) - 40)
     // Follows the prompt: open while it has a question, closed otherwise.
@@ -37,7 +37,7 @@ ThemedDialog {
         spacing: 10
 
         StyledText {
-            text: "Quillaby looks at the photos and videos in this folder to find what you could clean up. Nothing leaves this device."
+            text: qsTr("Quillaby looks at the photos and videos in this folder to find what you could clean up. Nothing leaves this device.")
             Layout.fillWidth: true
         }
         SymbolLabel {
@@ -52,20 +52,20 @@ ThemedDialog {
     footer: DialogButtons {
         BorderedButton {
             objectName: "access-choose-folder"
-            text: "Choose another folder\u2026"
-            Accessible.name: "Choose another folder"
+            text: qsTr("Choose another folder\u2026")
+            Accessible.name: qsTr("Choose another folder")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: chooser.open()
         }
         BorderedButton {
             objectName: "access-deny"
-            text: "Don't Allow"
+            text: qsTr("Don't Allow")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         ProminentButton {
             objectName: "access-allow"
-            text: "Allow"
+            text: qsTr("Allow")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.prompt.allow()
@@ -74,7 +74,7 @@ ThemedDialog {
 
     FolderDialog {
         id: chooser
-        title: "Choose your photo folder"
+        title: qsTr("Choose your photo folder")
         currentFolder: dialog.prompt.folderUrl
         onAccepted: dialog.prompt.chooseFolder(selectedFolder)
     }

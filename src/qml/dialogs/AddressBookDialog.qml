@@ -18,7 +18,7 @@ ThemedDialog {
     required property QmlAddressBookChooser chooser
 
     objectName: "address-book-dialog"
-    title: "Allow Quillaby to read your contacts?"
+    title: qsTr("Allow Quillaby to read your contacts?")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(640, (parent ? parent.width : 640) - 40) // room for its four buttons
     // Follows the chooser: open while it has a question, closed otherwise.
@@ -43,7 +43,7 @@ ThemedDialog {
 
         StyledText {
             objectName: "address-book-explanation"
-            text: "Quillaby reads the address book you choose to find people saved more than once. It is read on this computer only, and nothing in it changes until you merge contacts."
+            text: qsTr("Quillaby reads the address book you choose to find people saved more than once. It is read on this computer only, and nothing in it changes until you merge contacts.")
             Layout.fillWidth: true
         }
         StyledText {
@@ -63,7 +63,7 @@ ThemedDialog {
             implicitHeight: Math.min(contentHeight, 240)
             Layout.fillWidth: true
             Accessible.role: Accessible.List
-            Accessible.name: "Address books"
+            Accessible.name: qsTr("Address books")
             function pick(index: int) { dialog.chooser.selected = index }
 
             delegate: ItemDelegate {
@@ -124,27 +124,27 @@ ThemedDialog {
     footer: DialogButtons {
         BorderedButton {
             objectName: "address-book-choose-folder"
-            text: "Choose another folder\u2026"
-            Accessible.name: "Choose another folder"
+            text: qsTr("Choose another folder\u2026")
+            Accessible.name: qsTr("Choose another folder")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: folderPicker.open()
         }
         BorderedButton {
             objectName: "address-book-choose-file"
-            text: "Choose a file\u2026"
-            Accessible.name: "Choose a file"
+            text: qsTr("Choose a file\u2026")
+            Accessible.name: qsTr("Choose a file")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: filePicker.open()
         }
         BorderedButton {
             objectName: "address-book-deny"
-            text: "Don't Allow"
+            text: qsTr("Don't Allow")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         ProminentButton {
             objectName: "address-book-allow"
-            text: "Allow"
+            text: qsTr("Allow")
             Accessible.name: text
             enabled: dialog.chooser.selected >= 0
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
@@ -155,15 +155,15 @@ ThemedDialog {
     FolderDialog {
         id: folderPicker
         objectName: "address-book-folder-picker"
-        title: "Choose a folder of vCards"
+        title: qsTr("Choose a folder of vCards")
         onAccepted: dialog.chooser.chooseLocation(selectedFolder)
     }
     FileDialog {
         id: filePicker
         objectName: "address-book-file-picker"
-        title: "Choose a vCard file"
+        title: qsTr("Choose a vCard file")
         fileMode: FileDialog.OpenFile
-        nameFilters: ["vCard files (*.vcf *.vcard *.VCF *.VCARD)"]
+        nameFilters: [qsTr("vCard files (%1)").arg("*.vcf *.vcard *.VCF *.VCARD")]
         onAccepted: dialog.chooser.chooseLocation(selectedFile)
     }
 }

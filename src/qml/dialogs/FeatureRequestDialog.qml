@@ -15,7 +15,7 @@ ThemedDialog {
     property bool mailOpened: true
 
     objectName: "feature-request-dialog"
-    title: "Request a feature"
+    title: qsTr("Request a feature")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(460, (parent ? parent.width : 460) - 40)
 
@@ -26,8 +26,8 @@ ThemedDialog {
         StyledText {
             objectName: "feature-request-note"
             text: dialog.mailOpened
-                  ? "Your mail program opens with a message to fill in. If none opens, write to this address:"
-                  : "No mail program is set up on this computer. Write to this address:"
+                  ? qsTr("Your mail program opens with a message to fill in. If none opens, write to this address:")
+                  : qsTr("No mail program is set up on this computer. Write to this address:")
             Layout.fillWidth: true
         }
         RowLayout {
@@ -40,13 +40,13 @@ ThemedDialog {
                 readOnly: true
                 selectByMouse: true
                 color: Theme.primaryText
-                Accessible.name: "Support address"
+                Accessible.name: qsTr("Support address")
                 Layout.fillWidth: true
             }
             BorderedButton {
                 objectName: "feature-request-copy"
-                text: "Copy"
-                Accessible.name: "Copy the address"
+                text: qsTr("Copy")
+                Accessible.name: qsTr("Copy the address")
                 onClicked: {
                     address.selectAll()
                     address.copy()
@@ -58,7 +58,7 @@ ThemedDialog {
             id: copied
             objectName: "feature-request-copied"
             visible: false
-            text: "Copied."
+            text: qsTr("Copied.")
             textStyle: Theme.footnote
             color: Theme.secondaryText
         }
@@ -68,7 +68,7 @@ ThemedDialog {
     footer: DialogButtons {
         ProminentButton {
             objectName: "feature-request-close"
-            text: "Close"
+            text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

@@ -47,7 +47,7 @@ ThemedDialog {
         StyledText {
             objectName: "folder-chooser-empty"
             visible: dialog.chooser.folders.length === 0
-            text: "No folder chosen yet."
+            text: qsTr("No folder chosen yet.")
             color: Theme.secondaryText
             Layout.fillWidth: true
         }
@@ -60,7 +60,7 @@ ThemedDialog {
             implicitHeight: Math.min(contentHeight, 200)
             Layout.fillWidth: true
             Accessible.role: Accessible.List
-            Accessible.name: "Chosen folders"
+            Accessible.name: qsTr("Chosen folders")
             function remove(index: int) { dialog.chooser.removeFolder(index) }
 
             delegate: RowLayout {
@@ -79,8 +79,8 @@ ThemedDialog {
                 }
                 BorderedButton {
                     objectName: "folder-chooser-remove-" + row.index
-                    text: "Remove"
-                    Accessible.name: "Remove " + row.modelData
+                    text: qsTr("Remove")
+                    Accessible.name: qsTr("Remove %1").arg(row.modelData)
                     onClicked: row.ListView.view.remove(row.index)
                 }
             }
@@ -90,8 +90,8 @@ ThemedDialog {
     footer: DialogButtons {
         BorderedButton {
             objectName: "folder-chooser-add"
-            text: dialog.chooser.multiple ? "Add Folder\u2026" : "Choose Folder\u2026"
-            Accessible.name: dialog.chooser.multiple ? "Add Folder" : "Choose Folder"
+            text: dialog.chooser.multiple ? qsTr("Add Folder\u2026") : qsTr("Choose Folder\u2026")
+            Accessible.name: dialog.chooser.multiple ? qsTr("Add Folder") : qsTr("Choose Folder")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
                 picker.currentFolder = dialog.chooser.lastFolderUrl
@@ -100,7 +100,7 @@ ThemedDialog {
         }
         BorderedButton {
             objectName: "folder-chooser-cancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
@@ -117,7 +117,7 @@ ThemedDialog {
     FolderDialog {
         id: picker
         objectName: "folder-chooser-picker"
-        title: dialog.chooser.multiple ? "Add a folder" : "Choose a folder"
+        title: dialog.chooser.multiple ? qsTr("Add a folder") : qsTr("Choose a folder")
         onAccepted: dialog.chooser.addFolder(selectedFolder)
     }
 }

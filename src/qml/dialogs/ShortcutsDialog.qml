@@ -10,7 +10,7 @@ ThemedDialog {
     id: dialog
 
     objectName: "shortcuts-dialog"
-    title: "Keyboard Shortcuts"
+    title: qsTr("Keyboard Shortcuts")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(460, (parent ? parent.width : 460) - 40)
 
@@ -23,14 +23,14 @@ ThemedDialog {
         Repeater {
             // Key, then what it does.
             model: [
-                "Tab, Shift+Tab", "Move between controls",
-                "Up, Down", "Move through the sidebar",
-                "Space, Enter", "Press the focused button",
-                "F5 or Ctrl+R", "Scan again",
-                "Ctrl+,", "Settings",
-                "F1", "These shortcuts",
-                "Escape", "Close a dialog",
-                "Ctrl+Q", "Quit"
+                qsTr("Tab, Shift+Tab"), qsTr("Move between controls"),
+                qsTr("Up, Down"), qsTr("Move through the sidebar"),
+                qsTr("Space, Enter"), qsTr("Press the focused button"),
+                qsTr("F5 or Ctrl+R"), qsTr("Scan again"),
+                qsTr("Ctrl+,"), qsTr("Settings"),
+                qsTr("F1"), qsTr("These shortcuts"),
+                qsTr("Escape"), qsTr("Close a dialog"),
+                qsTr("Ctrl+Q"), qsTr("Quit")
             ]
             delegate: StyledText {
                 required property string modelData
@@ -45,7 +45,7 @@ ThemedDialog {
     footer: DialogButtons {
         ProminentButton {
             objectName: "shortcuts-close"
-            text: "Close"
+            text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

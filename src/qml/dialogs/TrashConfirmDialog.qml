@@ -32,19 +32,19 @@ ThemedDialog {
 
     StyledText {
         width: parent.width
-        text: "You can get them back from the Trash."
+        text: qsTr("You can get them back from the Trash.")
     }
 
     footer: DialogButtons {
         BorderedButton {
             objectName: "trash-cancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         ProminentButton {
             objectName: "trash-confirm-move"
-            text: "Move to Trash"
+            text: qsTr("Move to Trash")
             Accessible.name: text
             tint: Theme.deleteRed
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole

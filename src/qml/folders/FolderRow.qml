@@ -34,9 +34,9 @@ RowLayout {
         id: remove
         objectName: "remove-folder-" + row.index
         enabled: row.removable
-        Accessible.name: "Remove " + row.path
+        Accessible.name: qsTr("Remove %1").arg(row.path)
         ToolTip.visible: hovered
-        ToolTip.text: "Remove from the list"
+        ToolTip.text: qsTr("Remove from the list")
         ToolTip.delay: 600
         implicitWidth: 28
         implicitHeight: 28

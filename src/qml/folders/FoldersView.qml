@@ -45,20 +45,20 @@ Item {
 
             StyledText {
                 objectName: "screen-title"
-                text: "Find duplicates in folders"
+                text: qsTr("Find duplicates in folders")
                 textStyle: Theme.title2
                 bold: true
                 Layout.fillWidth: true
             }
             StyledText {
-                text: "Finds exact copies of any file (same size and same contents), and images that look alike, in the folders you choose. Chosen files go to the Trash, so you can put them back."
+                text: qsTr("Finds exact copies of any file (same size and same contents), and images that look alike, in the folders you choose. Chosen files go to the Trash, so you can put them back.")
                 Layout.fillWidth: true
             }
 
             StyledText {
                 objectName: "folders-empty"
                 visible: view.folderModel.folders.length === 0
-                text: "No folders chosen yet."
+                text: qsTr("No folders chosen yet.")
                 color: Theme.brand
                 Layout.fillWidth: true
             }
@@ -94,7 +94,7 @@ Item {
 
                 BorderedButton {
                     objectName: "choose-folders"
-                    text: "Choose folders\u2026"
+                    text: qsTr("Choose folders\u2026")
                     symbol: "folder.badge.plus"
                     enabled: !view.running
                     onClicked: view.folderModel.choose()
@@ -104,7 +104,7 @@ Item {
                 Switch {
                     id: similarSwitch
                     objectName: "include-similar"
-                    text: "Also find similar images"
+                    text: qsTr("Also find similar images")
                     Accessible.name: text
                     checked: view.folderModel.includeSimilar
                     enabled: !view.running
@@ -116,7 +116,7 @@ Item {
                 BorderedButton {
                     objectName: "stop-folders"
                     visible: view.running
-                    text: "Stop"
+                    text: qsTr("Stop")
                     symbol: "stop.fill"
                     tint: Theme.deleteRed
                     onClicked: view.folderModel.stop()
@@ -126,7 +126,7 @@ Item {
                 ProminentButton {
                     objectName: "find-duplicates"
                     visible: !view.running
-                    text: "Find duplicates"
+                    text: qsTr("Find duplicates")
                     symbol: "magnifyingglass"
                     tint: Theme.brand
                     enabled: view.folderModel.folders.length > 0
@@ -190,7 +190,7 @@ Item {
                 }
                 StyledText {
                     objectName: "files-checked"
-                    text: DisplayFormat.formatCount(view.folderModel.filesChecked) + " files checked."
+                    text: qsTr("%n file(s) checked.", "", view.folderModel.filesChecked)
                     textStyle: Theme.footnote
                     color: Theme.secondaryText
                     wrapMode: Text.NoWrap
@@ -217,12 +217,13 @@ Item {
                 id: reviewView
                 review: folderReview.review
                 tint: view.showSimilar ? Theme.indigo : Theme.purple
-                deleteVerb: "Move to Trash"
-                note: "Files go to the Trash. Nothing is deleted for good until you empty the Trash."
+                deleteVerb: qsTr("Move to Trash")
+                trashes: true
+                note: qsTr("Files go to the Trash. Nothing is deleted for good until you empty the Trash.")
                 confirmFirst: true
                 blurb: view.showSimilar
-                       ? "Images that look alike. The sharpest, largest one of each group is kept."
-                       : "Files with exactly the same contents. The oldest copy of each group is kept."
+                       ? qsTr("Images that look alike. The sharpest, largest one of each group is kept.")
+                       : qsTr("Files with exactly the same contents. The oldest copy of each group is kept.")
                 busy: false
                 swipeAvailable: false
                 onDeleteRequested: ids => folderReview.trash(ids)
@@ -263,7 +264,7 @@ Item {
         SymbolLabel {
             anchors.centerIn: parent
             symbol: "folder.badge.plus"
-            text: "Drop folders to add them to the list"
+            text: qsTr("Drop folders to add them to the list")
             textStyle: Theme.headline
             color: Theme.brand
         }

@@ -64,7 +64,7 @@ RowLayout {
         objectName: "show-exact"
         first: true
         on: !choice.showSimilar
-        text: "Exact duplicates (" + choice.duplicateGroups + ")"
+        text: qsTr("Exact duplicates (%1)").arg(choice.duplicateGroups)
         onClicked: choice.chosen(false)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
@@ -72,7 +72,7 @@ RowLayout {
     Segment {
         objectName: "show-similar"
         on: choice.showSimilar
-        text: "Similar images (" + choice.similarGroups + ")"
+        text: qsTr("Similar images (%1)").arg(choice.similarGroups)
         onClicked: choice.chosen(true)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()

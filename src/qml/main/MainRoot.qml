@@ -88,7 +88,7 @@ Item {
                 category: nav.category
             }
             tint: Theme.namedColor(categoryList.colorNameAt(categoryList.indexOf(nav.category)))
-            note: "Deleted items go to the Trash, where you can get them back."
+            note: qsTr("Deleted items go to the Trash, where you can get them back.")
             message: root.appModel.message
             busy: root.appModel.scanning || root.appModel.deleting
             onDeleteRequested: ids => root.appModel.deleteItems(ids)

@@ -31,7 +31,7 @@ Item {
         StyledText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: "Not scanned yet"
+            text: qsTr("Not scanned yet")
             textStyle: Theme.title3
             bold: true
         }
@@ -41,13 +41,13 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             color: Theme.secondaryText
             text: placeholder.appModel.scanning
-                  ? "The scan is running. What it finds appears here when it ends."
-                  : "Scan your photo library from the Overview first."
+                  ? qsTr("The scan is running. What it finds appears here when it ends.")
+                  : qsTr("Scan your photo library from the Overview first.")
         }
         ProminentButton {
             objectName: "go-to-overview"
             Layout.alignment: Qt.AlignHCenter
-            text: "Go to Overview"
+            text: qsTr("Go to Overview")
             onClicked: placeholder.goToOverview()
         }
     }

@@ -66,7 +66,7 @@ Rectangle {
                 width: parent.width
                 spacing: 2
 
-                SectionHeader { text: "Photo library" }
+                SectionHeader { text: qsTr("Photo library") }
                 SidebarRow {
                     id: overviewRow
                     Layout.fillWidth: true
@@ -74,7 +74,7 @@ Rectangle {
                     Layout.rightMargin: 8
                     key: "overview"
                     tabStop: current || sidebar.navigation.selectionKey === ""
-                    title: "Overview"
+                    title: qsTr("Overview")
                     symbol: "sparkles.rectangle.stack"
                     current: sidebar.navigation.selectionKey === key
                     onClicked: sidebar.navigation.select(key)
@@ -99,12 +99,12 @@ Rectangle {
                     }
                 }
 
-                SectionHeader { text: "More" }
+                SectionHeader { text: qsTr("More") }
                 Repeater {
                     model: [
-                        { key: "contacts", title: "Duplicate contacts", symbol: "person.2.fill", colour: "blue" },
-                        { key: "folders", title: "Duplicates in folders", symbol: "folder.fill", colour: "brand" },
-                        { key: "settings", title: "Settings", symbol: "gearshape.fill", colour: "brand" }
+                        { key: "contacts", title: qsTr("Duplicate contacts"), symbol: "person.2.fill", colour: "blue" },
+                        { key: "folders", title: qsTr("Duplicates in folders"), symbol: "folder.fill", colour: "brand" },
+                        { key: "settings", title: qsTr("Settings"), symbol: "gearshape.fill", colour: "brand" }
                     ]
                     SidebarRow {
                         id: moreRow
@@ -128,7 +128,7 @@ Rectangle {
         Button {
             id: requestFeature
             objectName: "sidebar-request-feature"
-            text: "Request a feature"
+            text: qsTr("Request a feature")
             Accessible.name: text
             flat: true
             Layout.margins: 10

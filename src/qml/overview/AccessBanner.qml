@@ -17,9 +17,9 @@ Loader {
     required property AppModel appModel
 
     objectName: "access-banner"
-    active: appModel.access === AppModel.Denied || appModel.access === AppModel.Limited
+    active: appModel.access === AppModel.Denied
     visible: active
-    sourceComponent: appModel.access === AppModel.Denied ? denied : limited
+    sourceComponent: denied
 
     Component {
         id: denied
@@ -27,7 +27,7 @@ Loader {
             tint: Theme.orange
             SymbolLabel {
                 symbol: "lock.fill"
-                text: "No access to your photos"
+                text: qsTr("No access to your photos")
                 textStyle: Theme.headline
                 color: Theme.orange
                 Layout.fillWidth: true
@@ -35,40 +35,15 @@ Loader {
             StyledText {
                 objectName: "access-banner-text"
                 text: banner.appModel.libraryFolderMissing
-                      ? "The folder " + banner.appModel.libraryFolder + " is missing. Choose it again or choose another."
-                      : "To scan, allow Quillaby to see your photos in Settings. You can still find duplicate contacts and duplicate files in folders."
+                      ? qsTr("The folder %1 is missing. Choose it again or choose another.").arg(banner.appModel.libraryFolder)
+                      : qsTr("To scan, allow Quillaby to see your photos in Settings. You can still find duplicate contacts and duplicate files in folders.")
                 Layout.fillWidth: true
             }
             ProminentButton {
                 objectName: "open-photo-settings"
-                text: "Open Settings"
+                text: qsTr("Open Settings")
                 tint: Theme.orange
                 onClicked: banner.ApplicationWindow.window.openSettings()
-            }
-        }
-    }
-    Component {
-        id: limited
-        Card {
-            tint: Theme.orange
-            SymbolLabel {
-                symbol: "photo.badge.exclamationmark"
-                text: "Only some photos are shared"
-                textStyle: Theme.headline
-                color: Theme.orange
-                Layout.fillWidth: true
-            }
-            StyledText {
-                text: "You chose to share only some photos, so the scan covers only those. Share more photos, or allow all of them, then scan again to clean the whole library."
-                Layout.fillWidth: true
-            }
-            RowLayout {
-                BorderedButton {
-                    objectName: "allow-all-photos"
-                    text: "Allow all photos"
-                    tint: Theme.orange
-                    onClicked: banner.ApplicationWindow.window.openSettings()
-                }
             }
         }
     }

@@ -10,7 +10,7 @@ AbstractButton {
     id: link
 
     objectName: "open-contacts"
-    text: "Duplicate contacts"
+    text: qsTr("Duplicate contacts")
     Accessible.role: Accessible.Button
     Accessible.name: text
     hoverEnabled: true
@@ -33,7 +33,7 @@ AbstractButton {
                 Layout.fillWidth: true
             }
             StyledText {
-                text: "Find people saved more than once and merge them, keeping every number and e-mail."
+                text: qsTr("Find people saved more than once and merge them, keeping every number and e-mail.")
                 textStyle: Theme.footnote
                 color: Theme.secondaryText
                 Layout.fillWidth: true

@@ -43,7 +43,7 @@ ScrollView {
             StyledText {
                 objectName: "found-heading"
                 visible: home.categories.resultsPresent
-                text: home.appModel.lastScanComplete ? "What was found" : "Found so far"
+                text: home.appModel.lastScanComplete ? qsTr("What was found") : qsTr("Found so far")
                 textStyle: Theme.title3
                 bold: true
                 topPadding: 4
@@ -70,7 +70,7 @@ ScrollView {
             }
 
             StyledText {
-                text: "Contacts"
+                text: qsTr("Contacts")
                 textStyle: Theme.title3
                 bold: true
                 topPadding: 4
@@ -84,7 +84,7 @@ ScrollView {
             SymbolLabel {
                 objectName: "privacy-line"
                 symbol: "lock.shield"
-                text: "Everything happens on this device. Your photos, videos and contacts are never uploaded, and the app has no accounts and no tracking."
+                text: qsTr("Everything happens on this device. Your photos, videos and contacts are never uploaded, and the app has no accounts and no tracking.")
                 textStyle: Theme.footnote
                 color: Theme.brand
                 Layout.topMargin: 6

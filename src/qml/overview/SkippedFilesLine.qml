@@ -30,9 +30,9 @@ ColumnLayout {
         }
         BorderedButton {
             objectName: "show-skipped"
-            text: skipped.expanded ? "Hide" : "Show"
-            Accessible.name: skipped.expanded ? "Hide the files that could not be read"
-                                              : "Show the files that could not be read"
+            text: skipped.expanded ? qsTr("Hide") : qsTr("Show")
+            Accessible.name: skipped.expanded ? qsTr("Hide the files that could not be read")
+                                              : qsTr("Show the files that could not be read")
             onClicked: skipped.expanded = !skipped.expanded
         }
     }

@@ -23,7 +23,7 @@ Card {
     // While scanning.
     StyledText {
         visible: card.scanning
-        text: "Scanning your library\u2026"
+        text: qsTr("Scanning your library\u2026")
         textStyle: Theme.headline
         Layout.fillWidth: true
     }
@@ -40,14 +40,14 @@ Card {
     StyledText {
         objectName: "scan-checked"
         visible: card.scanning && card.appModel.total >= 1
-        text: "Checked " + DisplayFormat.formatCount(card.appModel.done) + " of "
-              + DisplayFormat.formatCount(card.appModel.total) + " photos and videos"
+        text: qsTr("Checked %1 of %2 photos and videos").arg(DisplayFormat.formatCount(card.appModel.done))
+              .arg(DisplayFormat.formatCount(card.appModel.total))
         textStyle: Theme.callout
         Layout.fillWidth: true
     }
     StyledText {
         visible: card.scanning
-        text: "You can leave this screen open. Stopping keeps what was checked, so the next scan carries on."
+        text: qsTr("You can leave this screen open. Stopping keeps what was checked, so the next scan carries on.")
         textStyle: Theme.footnote
         color: Theme.secondaryText
         Layout.fillWidth: true
@@ -55,7 +55,7 @@ Card {
     BorderedButton {
         objectName: "stop-scan"
         visible: card.scanning
-        text: "Stop"
+        text: qsTr("Stop")
         symbol: "stop.fill"
         tint: Theme.deleteRed
         onClicked: card.appModel.stopScan()
@@ -64,14 +64,14 @@ Card {
     // Before any results.
     StyledText {
         visible: !card.scanning && !card.hasResults
-        text: "Free up space in your photo library"
+        text: qsTr("Free up space in your photo library")
         textStyle: Theme.title2
         bold: true
         Layout.fillWidth: true
     }
     StyledText {
         visible: !card.scanning && !card.hasResults
-        text: "Find exact duplicates, similar shots, screenshots, screen recordings, blurry photos and large videos. You choose what goes; nothing is deleted without you."
+        text: qsTr("Find exact duplicates, similar shots, screenshots, screen recordings, blurry photos and large videos. You choose what goes; nothing is deleted without you.")
         color: Theme.secondaryText
         Layout.fillWidth: true
     }
@@ -79,7 +79,7 @@ Card {
     // With results.
     StyledText {
         visible: !card.scanning && card.hasResults
-        text: "Space you could free"
+        text: qsTr("Space you could free")
         textStyle: Theme.headline
         Layout.fillWidth: true
     }
@@ -91,14 +91,15 @@ Card {
         font.bold: true
         color: Theme.brand
         Accessible.role: Accessible.StaticText
-        Accessible.name: "Space you could free: " + text
+        Accessible.name: qsTr("Space you could free: %1").arg(text)
     }
     StyledText {
         objectName: "checked-line"
         visible: !card.scanning && card.hasResults
-        text: "From " + DisplayFormat.formatCount(card.categories.checked) + " photos and videos checked"
-              + (card.appModel.lastScanDate !== undefined && !isNaN(card.appModel.lastScanDate)
-                 ? ", " + DisplayFormat.formatDateTime(card.appModel.lastScanDate) : "") + "."
+        text: card.appModel.lastScanDate !== undefined && !isNaN(card.appModel.lastScanDate)
+              ? qsTr("From %1 photos and videos checked, %2.").arg(DisplayFormat.formatCount(card.categories.checked))
+                    .arg(DisplayFormat.formatDateTime(card.appModel.lastScanDate))
+              : qsTr("From %1 photos and videos checked.").arg(DisplayFormat.formatCount(card.categories.checked))
         textStyle: Theme.footnote
         color: Theme.secondaryText
         Layout.fillWidth: true
@@ -115,7 +116,7 @@ Card {
         objectName: "scan"
         visible: !card.scanning
         large: true
-        text: card.appModel.hasPartial ? "Resume scan" : card.hasResults ? "Scan again" : "Scan my photos"
+        text: card.appModel.hasPartial ? qsTr("Resume scan") : card.hasResults ? qsTr("Scan again") : qsTr("Scan my photos")
         symbol: card.hasResults ? "arrow.clockwise" : "magnifyingglass"
         enabled: card.appModel.canScan && card.appModel.access !== AppModel.Denied
         Layout.fillWidth: true

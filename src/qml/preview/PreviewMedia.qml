@@ -79,7 +79,7 @@ Item {
                 objectName: "preview-play"
                 readonly property bool playing: media.player !== null
                                                 && media.player.playbackState === MediaPlayer.PlayingState
-                text: playing ? "Pause" : "Play"
+                text: playing ? qsTr("Pause") : qsTr("Play")
                 symbol: playing ? "pause.fill" : "play.fill"
                 tint: media.tint
                 focusPolicy: Qt.NoFocus
@@ -89,7 +89,7 @@ Item {
             Slider {
                 id: seek
                 objectName: "preview-seek"
-                Accessible.name: "Position"
+                Accessible.name: qsTr("Position")
                 Layout.fillWidth: true
                 from: 0
                 to: media.player ? Math.max(1, media.player.duration) : 1
@@ -213,7 +213,7 @@ Item {
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.margins: 10
-                text: "Live"
+                text: qsTr("Live")
                 symbol: "livephoto"
                 // Dark on a light pill, readable over any picture and in any category's tint.
                 tint: "#1d1d1f"

@@ -94,7 +94,7 @@ Popup {
             StyledText {
                 objectName: "preview-position"
                 visible: previewSession.count > 1
-                text: (previewSession.position + 1) + " of " + previewSession.count
+                text: qsTr("%1 of %2").arg(previewSession.position + 1).arg(previewSession.count)
                 textStyle: Theme.footnote
                 color: Theme.secondaryText
             }
@@ -102,8 +102,8 @@ Popup {
                 objectName: "preview-previous"
                 symbol: "chevron.left"
                 tint: sheet.tint
-                Accessible.name: "Previous"
-                ToolTip.text: "Previous (Left)"
+                Accessible.name: qsTr("Previous")
+                ToolTip.text: qsTr("Previous (Left)")
                 ToolTip.visible: hovered
                 enabled: previewSession.position > 0
                 onClicked: sheet.step(-1)
@@ -112,15 +112,15 @@ Popup {
                 objectName: "preview-next"
                 symbol: "chevron.right"
                 tint: sheet.tint
-                Accessible.name: "Next"
-                ToolTip.text: "Next (Right)"
+                Accessible.name: qsTr("Next")
+                ToolTip.text: qsTr("Next (Right)")
                 ToolTip.visible: hovered
                 enabled: previewSession.position + 1 < previewSession.count
                 onClicked: sheet.step(1)
             }
             BorderedButton {
                 objectName: "preview-done"
-                text: "Done"
+                text: qsTr("Done")
                 tint: sheet.tint
                 onClicked: sheet.close()
             }

@@ -10,7 +10,10 @@ Rectangle {
     id: bar
 
     required property ReviewModel review
-    property string deleteVerb: "Delete"
+    property string deleteVerb: qsTr("Delete")
+    property bool trashes: false
+    readonly property string selectHint: trashes ? qsTr("Select items to move to the Trash")
+                                                 : qsTr("Select items to delete")
     property string note
     property bool busy: false
 
@@ -49,9 +52,9 @@ Rectangle {
             symbol: "trash"
             focusPolicy: Qt.NoFocus
             text: bar.review.markedCount > 0
-                  ? bar.deleteVerb + " " + bar.review.markedCount + " \u00B7 "
-                    + DisplayFormat.formatBytes(bar.review.markedBytes)
-                  : "Select items to " + bar.deleteVerb.toLowerCase()
+                  ? qsTr("%1 %2 \u00B7 %3").arg(bar.deleteVerb).arg(bar.review.markedCount)
+                    .arg(DisplayFormat.formatBytes(bar.review.markedBytes))
+                  : bar.selectHint
             enabled: bar.review.markedCount > 0 && !bar.busy
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true

@@ -17,7 +17,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
     }
     StyledText {
-        text: "Nothing to clear here."
+        text: qsTr("Nothing to clear here.")
         textStyle: Theme.headline
         Layout.alignment: Qt.AlignHCenter
     }

@@ -50,12 +50,12 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "group-keep-best"
-                text: "Keep best"
+                text: qsTr("Keep best")
                 flat: true
                 focusPolicy: Qt.NoFocus
-                Accessible.name: card.title + ", Keep best"
+                Accessible.name: qsTr("%1, Keep best").arg(card.title)
                 contentItem: Text {
-                    text: "Keep best"
+                    text: qsTr("Keep best")
                     color: card.tint
                     font.pixelSize: Theme.footnote.size
                 }

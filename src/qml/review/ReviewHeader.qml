@@ -22,7 +22,7 @@ ColumnLayout {
     spacing: 6
 
     StyledText {
-        text: "You can free"
+        text: qsTr("You can free")
         textStyle: Theme.headline
         Layout.fillWidth: true
     }
@@ -33,11 +33,11 @@ ColumnLayout {
         font.pixelSize: 40
         font.weight: Font.Bold
         Accessible.role: Accessible.StaticText
-        Accessible.name: "You can free " + text
+        Accessible.name: qsTr("You can free %1").arg(text)
     }
     StyledText {
         objectName: "review-count"
-        text: header.review.markedCount + " of " + header.review.itemCount + " selected"
+        text: qsTr("%1 of %2 selected").arg(header.review.markedCount).arg(header.review.itemCount)
         textStyle: Theme.callout
         Layout.fillWidth: true
     }
@@ -53,7 +53,7 @@ ColumnLayout {
         spacing: 10
         BorderedButton {
             objectName: "select-all"
-            text: header.review.grouped ? "Keep best" : "Select all"
+            text: header.review.grouped ? qsTr("Keep best") : qsTr("Select all")
             tint: header.tint
             font.pixelSize: Theme.footnote.size
             focusPolicy: Qt.NoFocus
@@ -61,7 +61,7 @@ ColumnLayout {
         }
         BorderedButton {
             objectName: "select-none"
-            text: "Clear"
+            text: qsTr("Clear")
             tint: header.tint
             font.pixelSize: Theme.footnote.size
             focusPolicy: Qt.NoFocus
@@ -70,7 +70,7 @@ ColumnLayout {
         BorderedButton {
             objectName: "swipe-review"
             visible: header.swipeAvailable
-            text: "Swipe review"
+            text: qsTr("Swipe review")
             symbol: "hand.draw"
             tint: header.tint
             font.pixelSize: Theme.footnote.size

@@ -18,7 +18,9 @@ FocusScope {
 
     required property ReviewModel review
     property color tint: Theme.brand
-    property string deleteVerb: "Delete"
+    property string deleteVerb: qsTr("Delete")
+    // Whether the verb moves files to the Trash (the folder search) rather than deleting photos.
+    property bool trashes: false
     property string note
     property bool confirmFirst: false
     // The explanation under the header; "" shows the category's own.
@@ -134,6 +136,7 @@ FocusScope {
             Layout.fillWidth: true
             review: view.review
             deleteVerb: view.deleteVerb
+            trashes: view.trashes
             note: view.note
             busy: view.busy
             onDeleteClicked: view.startDelete()
@@ -258,18 +261,18 @@ FocusScope {
         property bool inGroup: false
         MenuItem {
             objectName: "menu-look-closer"
-            text: "Look closer"
+            text: qsTr("Look closer")
             Accessible.name: text
-            contentItem: SymbolLabel { symbol: "eye"; text: "Look closer" }
+            contentItem: SymbolLabel { symbol: "eye"; text: qsTr("Look closer") }
             onTriggered: view.previewRequested(menu.itemId)
         }
         MenuItem {
             objectName: "menu-keep-only"
-            text: "Keep only this one"
+            text: qsTr("Keep only this one")
             Accessible.name: text
             visible: menu.inGroup
             height: visible ? implicitHeight : 0
-            contentItem: SymbolLabel { symbol: "checkmark.circle"; text: "Keep only this one" }
+            contentItem: SymbolLabel { symbol: "checkmark.circle"; text: qsTr("Keep only this one") }
             onTriggered: view.review.keepOnly(menu.itemId)
         }
     }
@@ -277,8 +280,8 @@ FocusScope {
     ThemedDialog {
         id: confirm
         objectName: "review-confirm"
-        title: view.deleteVerb + " " + view.review.markedCount + " item"
-               + (view.review.markedCount === 1 ? "" : "s") + "?"
+        title: view.trashes ? qsTr("Move %n item(s) to the Trash?", "", view.review.markedCount)
+                           : qsTr("Delete %n item(s)?", "", view.review.markedCount)
         closePolicy: Popup.CloseOnEscape
         width: Math.min(420, view.width - 40)
 
@@ -290,13 +293,13 @@ FocusScope {
         footer: DialogButtons {
             BorderedButton {
                 objectName: "review-confirm-cancel"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             ProminentButton {
                 objectName: "review-confirm-delete"
-                text: view.deleteVerb + " " + view.review.markedCount
+                text: qsTr("%1 %2").arg(view.deleteVerb).arg(view.review.markedCount)
                 Accessible.name: text
                 tint: Theme.deleteRed
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole

@@ -130,7 +130,7 @@ Item {
                 Text {
                     id: bestText
                     anchors.centerIn: parent
-                    text: "Best"
+                    text: qsTr("Best")
                     color: "white"
                     font.pixelSize: Theme.caption2.size
                     font.weight: Font.Bold
@@ -180,7 +180,7 @@ Item {
                 height: width
                 hoverEnabled: true
                 focusPolicy: Qt.NoFocus
-                Accessible.name: "Look closer"
+                Accessible.name: qsTr("Look closer")
                 background: Rectangle {
                     radius: width / 2
                     color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, parent.down ? 1 : 0.85)

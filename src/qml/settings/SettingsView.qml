@@ -67,17 +67,17 @@ ScrollView {
 
             SettingsSection {
                 objectName: "library-section"
-                header: "Photo library"
-                footer: "Quillaby reads the photos and videos in this folder and the folders inside it, and nothing else."
+                header: qsTr("Photo library")
+                footer: qsTr("Quillaby reads the photos and videos in this folder and the folders inside it, and nothing else.")
                 Layout.fillWidth: true
 
                 SymbolLabel {
                     objectName: "library-folder"
                     symbol: view.appModel.libraryFolderMissing ? "photo.badge.exclamationmark" : "folder"
                     text: !view.appModel.libraryAllowed || view.appModel.libraryFolder.length === 0
-                          ? "Not allowed"
+                          ? qsTr("Not allowed")
                           : view.appModel.libraryFolderMissing
-                            ? view.appModel.libraryFolder + " (missing)"
+                            ? qsTr("%1 (missing)").arg(view.appModel.libraryFolder)
                             : view.appModel.libraryFolder
                     color: view.appModel.libraryAllowed && !view.appModel.libraryFolderMissing
                            ? Theme.primaryText : Theme.secondaryText
@@ -87,15 +87,15 @@ ScrollView {
                     spacing: 8
                     BorderedButton {
                         objectName: "library-change"
-                        text: "Change\u2026"
-                        Accessible.name: "Change the photo folder"
+                        text: qsTr("Change\u2026")
+                        Accessible.name: qsTr("Change the photo folder")
                         enabled: view.appModel.canScan
                         onClicked: view.appModel.openPhotoSettings()
                     }
                     BorderedButton {
                         objectName: "library-stop"
-                        text: "Stop using it"
-                        Accessible.name: "Stop using the photo folder"
+                        text: qsTr("Stop using it")
+                        Accessible.name: qsTr("Stop using the photo folder")
                         tint: Theme.deleteRed
                         enabled: view.appModel.libraryAllowed && view.appModel.canScan
                         onClicked: view.appModel.stopUsingLibrary()
@@ -105,14 +105,14 @@ ScrollView {
 
             SettingsSection {
                 objectName: "address-book-section"
-                header: "Address book"
-                footer: "Quillaby reads only this address book, and changes it only when you merge contacts."
+                header: qsTr("Address book")
+                footer: qsTr("Quillaby reads only this address book, and changes it only when you merge contacts.")
                 Layout.fillWidth: true
 
                 SymbolLabel {
                     objectName: "address-book-chosen"
                     symbol: "person.2.fill"
-                    text: view.addressBookChosen ? view.contactsModel.addressBookName : "Not allowed"
+                    text: view.addressBookChosen ? view.contactsModel.addressBookName : qsTr("Not allowed")
                     color: view.addressBookChosen ? Theme.primaryText : Theme.secondaryText
                     Layout.fillWidth: true
                 }
@@ -127,51 +127,51 @@ ScrollView {
                 }
                 BorderedButton {
                     objectName: "address-book-change"
-                    text: "Change\u2026"
-                    Accessible.name: "Change the address book"
+                    text: qsTr("Change\u2026")
+                    Accessible.name: qsTr("Change the address book")
                     enabled: view.contactsModel !== null && !view.contactsModel.loading
                     onClicked: view.contactsModel.openSettings()
                 }
             }
 
             SettingsSection {
-                header: "What counts"
-                footer: "Changes apply at once to the last scan; nothing needs to be scanned again."
+                header: qsTr("What counts")
+                footer: qsTr("Changes apply at once to the last scan; nothing needs to be scanned again.")
                 Layout.fillWidth: true
 
                 Picker {
                     objectName: "similarity-picker"
-                    label: "Similar photos"
-                    options: [{ value: 0, text: "Only near-identical" }, { value: 1, text: "Normal" },
-                              { value: 2, text: "Also loosely alike" }]
+                    label: qsTr("Similar photos")
+                    options: [{ value: 0, text: qsTr("Only near-identical") }, { value: 1, text: qsTr("Normal") },
+                              { value: 2, text: qsTr("Also loosely alike") }]
                     current: view.appModel.similarity
                     onChosen: value => view.appModel.similarity = value
                 }
                 Picker {
                     objectName: "blur-picker"
-                    label: "Blurry photos"
-                    options: [{ value: 0, text: "Only very blurry" }, { value: 1, text: "Normal" },
-                              { value: 2, text: "Also slightly soft" }]
+                    label: qsTr("Blurry photos")
+                    options: [{ value: 0, text: qsTr("Only very blurry") }, { value: 1, text: qsTr("Normal") },
+                              { value: 2, text: qsTr("Also slightly soft") }]
                     current: view.appModel.blur
                     onChosen: value => view.appModel.blur = value
                 }
                 Picker {
                     objectName: "large-video-picker"
-                    label: "Large videos from"
-                    options: [20, 50, 100, 250, 500].map(mb => ({ value: mb, text: mb + " MB" }))
+                    label: qsTr("Large videos from")
+                    options: [20, 50, 100, 250, 500].map(mb => ({ value: mb, text: qsTr("%1 MB").arg(mb) }))
                     current: view.appModel.largeVideoMB
                     onChosen: value => view.appModel.largeVideoMB = value
                 }
             }
 
             SettingsSection {
-                header: "Scan"
-                footer: "Measurements are kept on this device so later scans only look at new photos. Forgetting them does not touch your photos."
+                header: qsTr("Scan")
+                footer: qsTr("Measurements are kept on this device so later scans only look at new photos. Forgetting them does not touch your photos.")
                 Layout.fillWidth: true
 
                 BorderedButton {
                     objectName: "forget-scan"
-                    text: "Forget the saved scan"
+                    text: qsTr("Forget the saved scan")
                     tint: Theme.deleteRed
                     enabled: !view.appModel.scanning
                              && (view.categories.resultsPresent || view.appModel.hasPartial)
@@ -180,18 +180,18 @@ ScrollView {
             }
 
             SettingsSection {
-                header: "Help"
+                header: qsTr("Help")
                 Layout.fillWidth: true
 
                 BorderedButton {
                     objectName: "request-feature"
-                    text: "Request a feature"
+                    text: qsTr("Request a feature")
                     onClicked: ApplicationWindow.window.requestFeature()
                 }
                 RowLayout {
                     spacing: 0
                     Label {
-                        text: "Support: "
+                        text: qsTr("Support: ")
                         font.pixelSize: Theme.body.size
                     }
                     TextEdit {
@@ -201,18 +201,18 @@ ScrollView {
                         selectByMouse: true
                         font.pixelSize: Theme.body.size
                         color: Theme.brand
-                        Accessible.name: "Support address " + text
+                        Accessible.name: qsTr("Support address %1").arg(text)
                     }
                 }
                 StyledText {
-                    text: "Quillaby only works with your photos, videos and contacts. Deleted photos and videos go to the Trash, where you can get them back; on Linux, files go to the Trash. Nothing is uploaded: no accounts, no tracking, no analytics."
+                    text: qsTr("Quillaby only works with your photos, videos and contacts. Deleted photos and videos go to the Trash, where you can get them back; on Linux, files go to the Trash. Nothing is uploaded: no accounts, no tracking, no analytics.")
                     textStyle: Theme.footnote
                     color: Theme.secondaryText
                     Layout.fillWidth: true
                 }
                 StyledText {
                     objectName: "version"
-                    text: "Version " + Support.version
+                    text: qsTr("Version %1").arg(Support.version)
                     textStyle: Theme.footnote
                     color: Theme.secondaryText
                     Layout.fillWidth: true
@@ -224,24 +224,24 @@ ScrollView {
     ThemedDialog {
         id: forgetDialog
         objectName: "forget-confirm"
-        title: "Forget the saved scan?"
+        title: qsTr("Forget the saved scan?")
         closePolicy: Popup.CloseOnEscape
         width: Math.min(420, view.width - 40)
 
         StyledText {
             width: parent.width
-            text: "The next scan checks every photo again. Your photos are not touched."
+            text: qsTr("The next scan checks every photo again. Your photos are not touched.")
         }
         footer: DialogButtons {
             BorderedButton {
                 objectName: "forget-confirm-cancel"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             ProminentButton {
                 objectName: "forget-confirm-forget"
-                text: "Forget"
-                Accessible.name: "Forget the saved scan"
+                text: qsTr("Forget")
+                Accessible.name: qsTr("Forget the saved scan")
                 tint: Theme.deleteRed
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {

@@ -126,14 +126,14 @@ Popup {
             Item { Layout.fillWidth: true }
             BorderedButton {
                 objectName: "swipe-done"
-                text: "Done"
+                text: qsTr("Done")
                 tint: sheet.tint
                 onClicked: sheet.close()
             }
         }
 
         StyledText {
-            text: "Swipe left to delete, right to keep."
+            text: qsTr("Swipe left to delete, right to keep.")
             textStyle: Theme.footnote
             color: Theme.secondaryText
         }
@@ -192,7 +192,7 @@ Popup {
                         id: stampText
                         objectName: "swipe-stamp-text"
                         anchors.centerIn: parent
-                        text: parent.deleting ? "DELETE" : "KEEP"
+                        text: parent.deleting ? qsTr("DELETE") : qsTr("KEEP")
                         color: parent.deleting ? Theme.deleteRed : Theme.keepGreen
                         font.pixelSize: Theme.title.size
                         font.bold: true
@@ -291,7 +291,7 @@ Popup {
                 Layout.fillWidth: true
             }
             StyledText {
-                text: "Close this to see them and press Delete."
+                text: qsTr("Close this to see them and press Delete.")
                 textStyle: Theme.callout
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
@@ -313,7 +313,7 @@ Popup {
             spacing: 16
             ProminentButton {
                 objectName: "swipe-delete"
-                text: "Delete"
+                text: qsTr("Delete")
                 symbol: "arrow.left"
                 large: true
                 tint: Theme.deleteRed
@@ -323,7 +323,7 @@ Popup {
             }
             BorderedButton {
                 objectName: "swipe-undo"
-                text: "Undo"
+                text: qsTr("Undo")
                 symbol: "arrow.uturn.backward"
                 tint: sheet.tint
                 enabled: session.canUndo
@@ -331,7 +331,7 @@ Popup {
             }
             ProminentButton {
                 objectName: "swipe-keep"
-                text: "Keep"
+                text: qsTr("Keep")
                 symbol: "arrow.right"
                 large: true
                 tint: Theme.keepGreen

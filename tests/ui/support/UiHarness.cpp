@@ -1,6 +1,7 @@
 #include "support/UiHarness.hpp"
 
 #include "library/scan/ScanCache.hpp"
+#include "app/Translations.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +44,11 @@ UiHarness::UiHarness(std::vector<InMemoryLibrary::Asset> assets, LibraryAuthoriz
       addressBook_(newInMemoryAddressBookAccess(contactsMemory_,
                                                 AddressBookAccess::Authorization::notDetermined)) {
     library_.setAuthorizationStatus(status);
+    // Counted texts take their English plural forms from the catalogue, as
+    // in the application.
+    static const bool translated =
+        Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    Q_UNUSED(translated);
 }
 
 UiHarness::~UiHarness() {
