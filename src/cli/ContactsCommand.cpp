@@ -1,13 +1,16 @@
 // `quillaby-cli contacts`: finds duplicate contacts in a vdir, a .vcf file or
-// a book of Evolution Data Server and prints them as one JSON document, with each member's file and
-// display name and the merge each group would make. With --merge-same-name --yes it merges every
-// group whose names do not differ, as "Merge all" does, through the same model as the app; what the
-// merge removes or replaces goes to the desktop Trash. Texts that are not UTF-8 (file names above
-// all) are spelled as folders/JsonText.hpp describes, so they stay apart and reversible.
-// `--eds` without a UID lists the books of Evolution Data Server.
+// a book of Evolution Data Server and prints them as one JSON document, with
+// each member's file (or UID) and display name and the merge each group
+// would make. With --merge-same-name --yes it merges every group whose names
+// do not differ, as "Merge all" does, through the same model as the app;
+// what the merge removes or replaces goes to the desktop Trash. Texts that
+// are not UTF-8 (file names above all) are spelled as folders/JsonText.hpp
+// describes, so they stay apart and reversible. `--eds` without a UID lists
+// the books of Evolution Data Server.
 #include "app/contacts/ContactsModel.hpp"
 #include "Command.hpp"
 #include "contacts/eds/EdsAddressBooks.hpp"
+#include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
 #include "contacts/stores/AddressBookKinds.hpp"
 #include "folders/JsonText.hpp"
@@ -148,6 +151,23 @@ Json texts(const std::vector<std::string>& values) {
 
 // The groups of the last search: each member's file (its id) beside the
 // name it is shown by.
+// Stable codes beside the English reasons, for scripts that should not
+// depend on the wording.
+Json reasonCodes(const std::vector<std::string>& reasons) {
+    Json codes = Json::array();
+    for (const std::string& r : reasons) {
+        if (r == ContactMatcher::kSameName)
+            codes.push_back("same-name");
+        else if (r == ContactMatcher::kSamePhone)
+            codes.push_back("same-phone");
+        else if (r == ContactMatcher::kSameEmail)
+            codes.push_back("same-email");
+        else
+            codes.push_back(r);
+    }
+    return codes;
+}
+
 Json report(const ContactsModel& model) {
     Json groups = Json::array();
     for (const auto& g : model.groups()) {
@@ -165,6 +185,7 @@ Json report(const ContactsModel& model) {
         groups.push_back({{"id", spelled(g.id())},
                           {"members", members},
                           {"reasons", g.reasons},
+                          {"reasonCodes", reasonCodes(g.reasons)},
                           {"namesDiffer", g.namesDiffer()},
                           {"plan", plan}});
     }

@@ -25,7 +25,7 @@ enum class Access { notDetermined, denied, granted };
 // (Code::failed and the text below) so callers can tell it from store errors.
 struct MergeError {
     static constexpr std::string_view description =
-        "These contacts changed since they were found. Tap Look again and try once more.";
+        "These contacts changed since they were found. Choose Look again and try once more.";
     static Status status() { return Status::failed(std::string(description)); }
     static bool is(const Status& s) { return s == status(); }
 };

@@ -151,6 +151,22 @@ private slots:
                  QStringLiteral("%1 files could not be read.").arg(found.size()));
     }
 
+    void contactGroupsCarryStableReasonCodes() {
+        const fs::path book = root() / "book.vcf";
+        write(book, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+                    "EMAIL:ann@lee.org\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:b\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+                    "EMAIL:ann@lee.org\r\nEND:VCARD\r\n");
+        const Run run = cli({"contacts", "--vcf", QString::fromStdString(book.string())});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonArray groups = run.json["groups"].toArray();
+        QCOMPARE(groups.size(), 1);
+        const QJsonObject group = groups.first().toObject();
+        // The English texts stay for existing readers; the codes never change.
+        QCOMPARE(group["reasons"].toArray(), (QJsonArray{"Same name", "Same e-mail"}));
+        QCOMPARE(group["reasonCodes"].toArray(), (QJsonArray{"same-name", "same-email"}));
+    }
+
     void aCacheThatCannotBeWrittenIsAnError() {
         const fs::path tree = root() / "small";
         write(tree / "good.jpg", jpeg(32, 32));
