@@ -295,13 +295,14 @@ TEST_F(EdsContactStoreTest, ReadingReportsProgressAndStopsWhenAsked) {
     std::vector<ContactRecord> records;
     ASSERT_TRUE(store->readRecords(records).ok());
     EXPECT_EQ(records.size(), 1200u);
-    ASSERT_GE(seen.size(), 3u);
+    ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.front(), (std::pair<std::int64_t, std::int64_t>{0, 1200}));
     EXPECT_EQ(seen.back(), (std::pair<std::int64_t, std::int64_t>{1200, 1200}));
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
     bool stop = false;
-    options.watch.progress = [&](std::int64_t done, std::int64_t) { stop = done > 0; };
+    // Stop pressed as soon as the read reports: it ends before the next part.
+    options.watch.progress = [&](std::int64_t, std::int64_t) { stop = true; };
     options.watch.cancelled = [&] { return stop; };
     store = open(options);
     auto status = store->readRecords(records);

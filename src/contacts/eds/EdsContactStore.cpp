@@ -30,10 +30,11 @@ namespace quillaby {
 
 namespace {
 
-// Contacts fetched per step of a read: large enough that the round trips
-// to the address-book process cost little, small enough that progress moves
-// and Stop is heard within a fraction of a second.
-constexpr int kReadPage = 500;
+// Contacts fetched per step of a read. Each step costs EDS a query of its
+// own: 50,000 contacts took 7.4 s in steps of 500 and 1.8 s in steps of
+// 5,000 (one call for all: 2.4 s), and a step of 5,000 still lets progress
+// move and Stop be heard within a fraction of a second.
+constexpr int kReadPage = 5000;
 
 // How long a connection waits for a remote book to come on line: not at all;
 // EDS serves its cache meanwhile.
