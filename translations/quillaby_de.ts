@@ -558,6 +558,17 @@
     </message>
 </context>
 <context>
+    <name>LaunchOptions</name>
+    <message>
+        <source>Frees space and tidies your photos, contacts and folders, offline.</source>
+        <translation>Gibt Speicherplatz frei und räumt Ihre Fotos, Kontakte und Ordner auf, offline.</translation>
+    </message>
+    <message>
+        <source>Folders to search for identical files and look-alike images (paths or file URIs).</source>
+        <translation>Ordner, in denen nach identischen Dateien und ähnlichen Bildern gesucht wird (Pfade oder Datei-URIs).</translation>
+    </message>
+</context>
+<context>
     <name>MainRoot</name>
     <message>
         <source>Deleted items go to the Trash, where you can get them back.</source>

@@ -157,8 +157,7 @@ QString CategoryListModel::summary(const CategoryResult& result) {
             toClear += qint64(g.items.size()) - qint64(g.keep.size());
         return tr("%n group(s), %1 to clear", nullptr, n).arg(toClear);
     }
-    const bool videos =
-        result.category == Category::screenRecordings || result.category == Category::largeVideos;
+    const bool videos = listsVideos(result.category);
     return videos ? tr("%n video(s)", nullptr, n) : tr("%n photo(s)", nullptr, n);
 }
 

@@ -89,9 +89,9 @@ std::string upper(std::string_view name) {
 // (categories, notes).
 bool isNotCarried(std::string_view upperName) {
     static const std::unordered_set<std::string_view> names = {
-        "VERSION", "UID",        "REV",       "PRODID",      "N",          "FN",
-        "KIND",    "GENDER",     "BDAY",      "SORT-STRING", "CATEGORIES", "NOTE",
-        "X-ABUID", "X-ABSHOWAS", "X-ABLABEL", "CLIENTPIDMAP"};
+        "BEGIN",      "END",  "VERSION", "UID",        "REV",       "PRODID",
+        "N",          "FN",   "KIND",    "GENDER",     "BDAY",      "SORT-STRING",
+        "CATEGORIES", "NOTE", "X-ABUID", "X-ABSHOWAS", "X-ABLABEL", "CLIENTPIDMAP"};
     return names.contains(upperName);
 }
 
@@ -310,7 +310,9 @@ struct Target {
         if (!notices) {
             return;
         }
-        for (auto [property, words] : kSingleValued) {
+        for (const auto& single : kSingleValued) {
+            const std::string_view property = single.first;
+            const std::string_view words = single.second;
             const auto theirs = from.find(property);
             if (theirs == std::string::npos) {
                 continue;

@@ -1,5 +1,7 @@
 // Category: the eight review categories of a photo scan, in declaration
-// order, which is the order of every list of categories.
+// order, which is the order of every list of categories. Their facts are one
+// table (Category.cpp), their builders another (grouping/CategoryBuilders.cpp);
+// the sidebar, the overview and the CLI read both through these functions.
 #pragma once
 
 #include <array>
@@ -34,5 +36,10 @@ std::string_view colorName(Category c);
 std::string_view summary(Category c);
 // Duplicates, similar photos and bursts are shown as groups; the rest as lists.
 bool grouped(Category c);
+// Whether the category lists videos (screen recordings, large videos) rather than photos.
+bool listsVideos(Category c);
+// Whether the overview's total of what could be freed counts the category's
+// suggestion; large videos and Live Photos are left to the user.
+bool countsInSuggestion(Category c);
 
 } // namespace quillaby

@@ -27,7 +27,7 @@ std::int64_t ScanResults::suggestedBytes() const {
     std::unordered_set<std::string> counted;
     std::int64_t total = 0;
     for (Category c : kAllCategories) {
-        if (c == Category::largeVideos || c == Category::livePhotos) {
+        if (!countsInSuggestion(c)) {
             continue;
         }
         const CategoryResult r = result(c);

@@ -20,8 +20,8 @@ struct ScanResults {
     CategoryResult result(Category c) const;
     // Same checked and date; every stored result without those items.
     ScanResults removing(const std::set<std::string>& ids) const;
-    // Bytes that the suggestions of every category but large videos and Live
-    // Photos would free, each item counted once.
+    // Bytes that the suggestions of every category counted in the suggestion
+    // (all but large videos and Live Photos) would free, each item counted once.
     std::int64_t suggestedBytes() const;
 
     bool operator==(const ScanResults&) const = default;

@@ -436,5 +436,66 @@ TEST(GroupBuilderTest, BurstsKeepThePickKeyShotAndFavourites) {
     EXPECT_EQ(groups[1].keep, (std::set<std::string>{"x2", "x3", "x4"}));
 }
 
+// Items a, b, c look alike (a–b 0.1, b–c 0.2, a–c 0.3), d is 0.05 from a, and
+// e, f are exact copies also 0.0 apart.
+TEST(GroupBuilderTest, KeptApartPairsNeverShareAGroup) {
+    const std::vector<MediaItem> items{photo("a"), photo("b"),      photo("c"),
+                                       photo("d"), photo("e", 500), photo("f", 500)};
+    const Signatures sigs{{"e", flatSig(70)}, {"f", flatSig(70)}};
+    const NearMap nearWithD{{"a", {{"b", 0.1f}, {"c", 0.3f}, {"d", 0.05f}}},
+                            {"b", {{"c", 0.2f}}},
+                            {"e", {{"f", 0.0f}}}};
+    NearMap nearWithoutD = nearWithD;
+    nearWithoutD["a"].erase("d");
+    using Groups = std::vector<Ids>;
+    const struct {
+        const char* name;
+        GroupBuilder::IdPairs apart;
+        bool withD;
+        Groups similar;
+        Groups duplicates;
+    } cases[] = {
+        {"nothing kept apart", {}, false, {{"a", "b", "c"}}, {{"e", "f"}}},
+        {"a–b apart: c joins the closer b", {{"a", "b"}}, false, {{"b", "c"}}, {{"e", "f"}}},
+        {"a–c apart: b joins the closer a", {{"c", "a"}}, false, {{"a", "b"}}, {{"e", "f"}}},
+        {"a new look-alike of a still joins it",
+         {{"a", "b"}},
+         true,
+         {{"a", "d"}, {"b", "c"}},
+         {{"e", "f"}}},
+        {"exact copies kept apart", {{"e", "f"}}, false, {{"a", "b", "c"}}, {}},
+        {"unknown identifiers are ignored", {{"a", "zz"}}, false, {{"a", "b", "c"}}, {{"e", "f"}}},
+    };
+    auto idsOfGroups = [](const CategoryResult& r) {
+        Groups out;
+        for (const auto& g : r.groups) {
+            out.push_back(idsOf(g.items));
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        auto prepared = GroupBuilder::prepare(items, sigs, c.withD ? nearWithD : nearWithoutD);
+        GroupBuilder::keepApart(prepared, items, c.apart);
+        const auto r = GroupBuilder::build(items, prepared, {});
+        EXPECT_EQ(idsOfGroups(r.result(Category::similar)), c.similar) << c.name;
+        EXPECT_EQ(idsOfGroups(r.result(Category::duplicates)), c.duplicates) << c.name;
+    }
+}
+
+// Copies kept apart stay apart among similar photos too, where each copy
+// would otherwise stand in for the other.
+TEST(GroupBuilderTest, CopiesKeptApartAreNotJoinedAsLookAlikes) {
+    const std::vector<MediaItem> items{photo("e", 500), photo("f", 500), photo("g")};
+    const Signatures sigs{{"e", flatSig(70)}, {"f", flatSig(70)}};
+    const NearMap near{{"e", {{"f", 0.0f}, {"g", 0.2f}}}, {"f", {{"g", 0.3f}}}};
+    auto prepared = GroupBuilder::prepare(items, sigs, near);
+    GroupBuilder::keepApart(prepared, items, {{"f", "e"}});
+    const auto r = GroupBuilder::build(items, prepared, {});
+    EXPECT_TRUE(r.result(Category::duplicates).groups.empty());
+    const auto& similar = r.result(Category::similar).groups;
+    ASSERT_EQ(similar.size(), 1u);
+    EXPECT_EQ(idsOf(similar[0].items), (Ids{"e", "g"}));
+}
+
 } // namespace
 } // namespace quillaby

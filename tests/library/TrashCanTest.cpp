@@ -112,5 +112,44 @@ TEST_F(TrashCanTest, MissingFileIsAnError) {
     EXPECT_EQ(status.code(), Status::Code::notFound);
 }
 
+// Three files put back from the real Trash: byte for byte, at their paths
+// (a folder that went meanwhile is made again), with no .trashinfo left.
+// A path taken again is refused and nothing is lost on either side.
+TEST_F(TrashCanTest, RestorePutsFilesBackAndNeverOverwrites) {
+    auto can = newDesktopTrashCan();
+    const fs::path files[] = {dir_ / "photos" / "a.jpg", dir_ / "photos" / "b c.jpg",
+                              dir_ / "photos" / "gone" / std::string("d\xff.jpg")};
+    for (const auto& file : files) {
+        writeFile(file, "bytes of " + file.filename().string());
+        ASSERT_TRUE(can->moveToTrash(file).ok()) << file;
+    }
+    // Another "a.jpg" from elsewhere sits in the Trash too.
+    writeFile(dir_ / "other" / "a.jpg", "the other a");
+    ASSERT_TRUE(can->moveToTrash(dir_ / "other" / "a.jpg").ok());
+    fs::remove(dir_ / "photos" / "gone");
+
+    for (const auto& file : files) {
+        EXPECT_TRUE(can->holds(file)) << file;
+        ASSERT_TRUE(can->restore(file).ok()) << file;
+        EXPECT_EQ(readFile(file), "bytes of " + file.filename().string());
+        EXPECT_FALSE(can->holds(file)) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(trash() / "info"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(can->holds(dir_ / "other" / "a.jpg"));
+
+    const fs::path taken = dir_ / "other" / "a.jpg";
+    writeFile(taken, "a new file in its place");
+    const Status refused = can->restore(taken);
+    EXPECT_EQ(refused.code(), Status::Code::failed) << refused.message();
+    EXPECT_EQ(readFile(taken), "a new file in its place");
+    EXPECT_TRUE(can->holds(taken));
+    EXPECT_EQ(can->restore(dir_ / "never.jpg").code(), Status::Code::notFound);
+
+    // Emptied by someone else: the Trash no longer holds it.
+    fs::remove_all(trash() / "files");
+    EXPECT_FALSE(can->holds(taken));
+    EXPECT_EQ(can->restore(taken).code(), Status::Code::notFound);
+}
+
 } // namespace
 } // namespace quillaby

@@ -61,9 +61,21 @@ struct Prepared {
     std::vector<std::uint32_t> videos;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicatePairs;
     std::vector<NearPair> nearPairs;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keptApart; // see keepApart
 };
 
 Prepared prepare(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near);
+
+// Pairs of item identifiers that never share a group (the user said "not the
+// same"; see KeptApart).
+using IdPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Replaces the preparation's kept-apart pairs. A group that would hold both
+// items of a pair is split between them: joins are taken in the usual order
+// (near pairs closest first) and a join that would bring a kept-apart pair
+// together is left out. Pairs naming identifiers that are not among the
+// items are ignored.
+void keepApart(Prepared& prepared, const std::vector<MediaItem>& items, const IdPairs& pairs);
 
 ScanResults build(const std::vector<MediaItem>& items, const Signatures& sigs, const NearMap& near,
                   const ScanSettings& settings);

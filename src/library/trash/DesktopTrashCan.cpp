@@ -13,10 +13,13 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <optional>
 #include <QFile>
 #include <QString>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace quillaby {
@@ -145,6 +148,114 @@ Status trashInto(const fs::path& trash, const fs::path& file) {
     return errnoStatus(file, EEXIST);
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The Trash a file from that path goes to (and so comes back from).
+fs::path trashFor(const fs::path& original) {
+    const fs::path home = homeTrash();
+    if (deviceOf(home) == deviceOf(original)) {
+        return home;
+    }
+    return mountTop(original) / (".Trash-" + std::to_string(getuid()));
+}
+
+struct InfoEntry {
+    fs::path info;
+    fs::path file;
+    std::string date;
+    fs::file_time_type written;
+};
+
+// The newest entry of the Trash whose info names the original path. Paths in
+// a volume's Trash may be relative to the volume's top.
+std::optional<InfoEntry> findEntry(const fs::path& trash, const fs::path& original) {
+    std::optional<InfoEntry> best;
+    std::error_code ec;
+    for (fs::directory_iterator it(trash / "info", ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path info = it->path();
+        const std::string name = info.filename().string();
+        constexpr std::string_view kSuffix = ".trashinfo";
+        if (!name.ends_with(kSuffix)) {
+            continue;
+        }
+        std::ifstream in(info, std::ios::binary);
+        std::string line, path, date;
+        while (std::getline(in, line)) {
+            if (line.starts_with("Path=")) {
+                path = percentDecoded(line.substr(5));
+            } else if (line.starts_with("DeletionDate=")) {
+                date = line.substr(13);
+            }
+        }
+        if (path.empty()) {
+            continue;
+        }
+        const fs::path named =
+            path.front() == '/' ? fs::path(path) : trash.parent_path() / fs::path(path);
+        if (named.lexically_normal() != original) {
+            continue;
+        }
+        InfoEntry entry{info, trash / "files" / name.substr(0, name.size() - kSuffix.size()), date,
+                        it->last_write_time(ec)};
+        if (!best || std::tie(entry.date, entry.written) > std::tie(best->date, best->written)) {
+            best = std::move(entry);
+        }
+    }
+    return best;
+}
+
+fs::path absoluteOf(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal();
+}
+
+Status restoreFrom(const fs::path& originalPath) {
+    const fs::path original = absoluteOf(originalPath);
+    const std::string shown = "\"" + original.filename().string() + "\"";
+    const auto entry = findEntry(trashFor(original.parent_path()), original);
+    struct stat st {};
+    if (!entry || ::lstat(entry->file.c_str(), &st) != 0) {
+        return Status::notFound(shown + " is no longer in the Trash.");
+    }
+    std::error_code ec;
+    fs::create_directories(original.parent_path(), ec);
+    if (::renameat2(AT_FDCWD, entry->file.c_str(), AT_FDCWD, original.c_str(), RENAME_NOREPLACE) !=
+        0) {
+        if (errno == EEXIST) {
+            return Status::failed(shown + " was not put back: another file is there now.");
+        }
+        return Status::ioError(shown + " could not be put back: " + std::strerror(errno));
+    }
+    ::unlink(entry->info.c_str());
+    return Status::okStatus();
+}
+
 Status trashByBytes(const fs::path& file) {
     const fs::path home = homeTrash();
     if (deviceOf(home) == deviceOf(file)) {
@@ -188,6 +299,15 @@ public:
                                    "\" to the Trash: the Trash folder cannot be used.");
         }
         return Status::okStatus();
+    }
+
+    Status restore(const fs::path& original) override { return restoreFrom(original); }
+
+    bool holds(const fs::path& originalPath) override {
+        const fs::path original = absoluteOf(originalPath);
+        const auto entry = findEntry(trashFor(original.parent_path()), original);
+        struct stat st {};
+        return entry && ::lstat(entry->file.c_str(), &st) == 0;
     }
 };
 

@@ -1,5 +1,11 @@
 #include "library/trash/InMemoryTrashCan.hpp"
 
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
 namespace quillaby {
 
 void InMemoryTrashCan::setRemovesFiles(bool removes) {
@@ -38,12 +44,46 @@ Status InMemoryTrashCan::moveToTrash(const std::filesystem::path& path) {
     }
     if (removesFiles_) {
         std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+            std::ifstream in(path, std::ios::binary);
+            removedBytes_[path] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
         if (std::filesystem::remove_all(path, ec) == 0 || ec) {
             return Status::ioError("Could not remove " + path.string());
         }
     }
     trashed_.push_back(path);
     return Status::okStatus();
+}
+
+Status InMemoryTrashCan::restore(const std::filesystem::path& original) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find(trashed_.rbegin(), trashed_.rend(), original);
+    if (it == trashed_.rend()) {
+        return Status::notFound("\"" + original.filename().string() +
+                                "\" is no longer in the Trash.");
+    }
+    if (const auto bytes = removedBytes_.find(original); bytes != removedBytes_.end()) {
+        const int fd = ::open(original.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return Status::failed("\"" + original.filename().string() +
+                                  "\" was not put back: another file is there now.");
+        }
+        const bool written = ::write(fd, bytes->second.data(), bytes->second.size()) ==
+                             static_cast<ssize_t>(bytes->second.size());
+        ::close(fd);
+        if (!written) {
+            return Status::ioError("Could not write " + original.string());
+        }
+        removedBytes_.erase(bytes);
+    }
+    trashed_.erase(std::next(it).base());
+    return Status::okStatus();
+}
+
+bool InMemoryTrashCan::holds(const std::filesystem::path& original) {
+    std::lock_guard lock(mutex_);
+    return std::find(trashed_.begin(), trashed_.end(), original) != trashed_.end();
 }
 
 } // namespace quillaby

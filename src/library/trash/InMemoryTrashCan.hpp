@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillaby {
@@ -27,6 +28,10 @@ public:
     std::vector<std::filesystem::path> asked() const;
 
     Status moveToTrash(const std::filesystem::path& path) override;
+    // Puts back what it holds: a file it removed from disk gets its bytes
+    // back (never over another file); otherwise the path only leaves trashed().
+    Status restore(const std::filesystem::path& original) override;
+    bool holds(const std::filesystem::path& original) override;
 
 private:
     mutable std::mutex mutex_;
@@ -35,6 +40,7 @@ private:
     std::optional<Status> failAll_;
     std::vector<std::filesystem::path> trashed_;
     std::vector<std::filesystem::path> asked_;
+    std::map<std::filesystem::path, std::string> removedBytes_; // regular files removed from disk
 };
 
 } // namespace quillaby

@@ -17,6 +17,14 @@ public:
     // Moves one file (or folder) to the Trash. ok when it is there, or an
     // error saying why the path stayed where it was.
     virtual Status moveToTrash(const std::filesystem::path& path) = 0;
+
+    // Puts the file last moved to the Trash from that path back there (its
+    // .trashinfo names the path) and removes its .trashinfo. Never
+    // overwrites: refuses (failed) when something is at the path again, and
+    // says notFound when the file is no longer in the Trash.
+    virtual Status restore(const std::filesystem::path& original) = 0;
+    // Whether a file moved from that path is still in the Trash.
+    virtual bool holds(const std::filesystem::path& original) = 0;
 };
 
 // The freedesktop.org Trash: the home trash ($XDG_DATA_HOME/Trash) for files
