@@ -93,20 +93,8 @@
         <translation>Quillaby liest das Adressbuch Ihrer Wahl, um mehrfach gespeicherte Personen zu finden. Es wird nur auf diesem Computer gelesen, und nichts darin ändert sich, bevor Sie Kontakte zusammenführen.</translation>
     </message>
     <message>
-        <source>No address book was found in the settings of khard or vdirsyncer. Choose a folder of vCards or a vCard file.</source>
-        <translation>In den Einstellungen von khard oder vdirsyncer wurde kein Adressbuch gefunden. Wählen Sie einen Ordner mit vCards oder eine vCard-Datei.</translation>
-    </message>
-    <message>
         <source>Address books</source>
         <translation>Adressbücher</translation>
-    </message>
-    <message>
-        <source>Folder of vCards</source>
-        <translation>Ordner mit vCards</translation>
-    </message>
-    <message>
-        <source>vCard file</source>
-        <translation>vCard-Datei</translation>
     </message>
     <message>
         <source>Choose another folder…</source>
@@ -143,6 +131,10 @@
     <message>
         <source>vCard files (%1)</source>
         <translation>vCard-Dateien (%1)</translation>
+    </message>
+    <message>
+        <source>No address book of GNOME, KDE, khard or vdirsyncer was found. Choose a folder of vCards or a vCard file.</source>
+        <translation>Es wurde kein Adressbuch von GNOME, KDE, khard oder vdirsyncer gefunden. Wählen Sie einen Ordner mit vCards oder eine vCard-Datei.</translation>
     </message>
 </context>
 <context>
@@ -381,6 +373,22 @@
     <message>
         <source>One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact&apos;s note.</source>
         <translation>Ein Kontakt bleibt mit allen Nummern und E-Mail-Adressen der anderen erhalten; die anderen werden in den Papierkorb verschoben. Ihre Notizen werden an die Notiz des behaltenen Kontakts angefügt.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Stop reading the address book</source>
+        <translation>Lesen des Adressbuchs anhalten</translation>
+    </message>
+    <message>
+        <source>In each group one contact is kept with all the details of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact&apos;s note.</source>
+        <translation>In jeder Gruppe wird ein Kontakt mit allen Angaben der anderen behalten, die anderen werden entfernt. Sie kommen als eine vCard-Datei in den Papierkorb, zusammen mit dem behaltenen Kontakt, wie er war. Ihre Notizen werden an die Notiz des behaltenen Kontakts angefügt.</translation>
+    </message>
+    <message>
+        <source>One contact is kept with every number and e-mail of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact&apos;s note.</source>
+        <translation>Ein Kontakt wird mit jeder Nummer und E-Mail-Adresse der anderen behalten, die anderen werden entfernt. Sie kommen als eine vCard-Datei in den Papierkorb, zusammen mit dem behaltenen Kontakt, wie er war. Ihre Notizen werden an die Notiz des behaltenen Kontakts angefügt.</translation>
     </message>
 </context>
 <context>
@@ -1305,6 +1313,14 @@
             <numerusform>%n Gruppen konnten nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The search was stopped.</source>
+        <translation>Die Suche wurde angehalten.</translation>
+    </message>
+    <message>
+        <source>Read %1 of %2 contacts</source>
+        <translation>%1 von %2 Kontakten gelesen</translation>
+    </message>
 </context>
 <context>
     <name>quillaby::FolderModel</name>
@@ -1395,6 +1411,29 @@
     <message>
         <source>Best</source>
         <translation>Beste</translation>
+    </message>
+</context>
+<context>
+    <name>quillaby::QmlAddressBookChooser</name>
+    <message>
+        <source>Address book of GNOME Contacts and Evolution</source>
+        <translation>Adressbuch von GNOME Kontakte und Evolution</translation>
+    </message>
+    <message>
+        <source>Folder of vCards kept by KDE</source>
+        <translation>Ordner mit vCards, von KDE verwaltet</translation>
+    </message>
+    <message>
+        <source>Folder of vCards</source>
+        <translation>Ordner mit vCards</translation>
+    </message>
+    <message>
+        <source>vCard file</source>
+        <translation>vCard-Datei</translation>
+    </message>
+    <message>
+        <source>%1 from %2</source>
+        <translation>%1 aus %2</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,9 @@ Card {
     required property string mergedName
     required property string mergedValues
 
+    // False for a book that can be searched but not merged.
+    property bool mergeable: true
+
     // The card's merge button was pressed.
     signal merge()
 
@@ -46,6 +49,7 @@ Card {
             text: qsTr("Merge %1").arg(card.memberCount)
             tint: Theme.blue
             Accessible.name: qsTr("Merge %n contact(s)", "", card.memberCount)
+            enabled: card.mergeable
             onClicked: card.merge()
             // The list scrolls to the card whose button the keyboard reached.
             onActiveFocusChanged: if (activeFocus && card.ListView.view) card.ListView.view.positionViewAtIndex(card.index, ListView.Contain)

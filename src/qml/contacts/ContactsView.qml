@@ -37,6 +37,9 @@ Item {
     // The groups of a book that can no longer be read are not offered.
     readonly property bool showResults: contactsModel.searched && granted
     readonly property int columnWidth: Math.min(820, width - 2 * Theme.margin)
+    readonly property bool mergeable: contactsModel.readOnlyReason.length === 0
+    // A book of Evolution Data Server: a merge trashes one .vcf of the originals.
+    readonly property bool edsBook: contactsModel.bookKind === "eds"
 
     objectName: "contacts"
 
@@ -119,13 +122,46 @@ Item {
                     }
                     BusyIndicator {
                         objectName: "contacts-progress"
-                        visible: view.contactsModel.loading
+                        visible: view.contactsModel.loading && view.contactsModel.progress < 0
                         running: visible
                         implicitWidth: 26
                         implicitHeight: 26
                         Accessible.name: qsTr("Working")
                     }
-                    Item { Layout.fillWidth: true }
+                    ColumnLayout {
+                        visible: view.contactsModel.loading && view.contactsModel.progress >= 0
+                        spacing: 2
+                        Layout.fillWidth: true
+                        ProgressBar {
+                            objectName: "contacts-read-progress"
+                            from: 0
+                            to: 1
+                            value: Math.max(0, view.contactsModel.progress)
+                            Accessible.name: view.contactsModel.progressText
+                            Layout.fillWidth: true
+                        }
+                        StyledText {
+                            objectName: "contacts-read-progress-text"
+                            text: view.contactsModel.progressText
+                            textStyle: Theme.caption
+                            color: Theme.secondaryText
+                            Layout.fillWidth: true
+                        }
+                    }
+                    BorderedButton {
+                        objectName: "stop-contacts"
+                        visible: view.contactsModel.loading && view.contactsModel.progress >= 0
+                        text: qsTr("Stop")
+                        tint: Theme.blue
+                        Accessible.name: qsTr("Stop reading the address book")
+                        onClicked: view.contactsModel.stop()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                    }
+                    Item {
+                        visible: !(view.contactsModel.loading && view.contactsModel.progress >= 0)
+                        Layout.fillWidth: true
+                    }
                 }
 
                 RowLayout {
@@ -162,6 +198,15 @@ Item {
                     Layout.fillWidth: true
                 }
 
+                StyledText {
+                    objectName: "contacts-read-only"
+                    visible: view.granted && !view.mergeable
+                    text: view.contactsModel.readOnlyReason
+                    textStyle: Theme.footnote
+                    color: Theme.orange
+                    Layout.fillWidth: true
+                }
+
                 ContactsNoticeLine {
                     line: view.contactsModel.noticeLine
                     notices: view.contactsModel.notices
@@ -195,7 +240,7 @@ Item {
                     objectName: "merge-all"
                     text: qsTr("Merge all")
                     tint: Theme.blue
-                    enabled: !view.contactsModel.loading && view.sameNameCount > 0
+                    enabled: !view.contactsModel.loading && view.sameNameCount > 0 && view.mergeable
                     onClicked: {
                         view.confirmAll = true
                         confirmAllDialog.open()
@@ -206,6 +251,7 @@ Item {
 
         delegate: ContactGroupCard {
             width: view.columnWidth
+            mergeable: view.mergeable
             x: (ListView.view.width - width) / 2
             onMerge: view.openConfirmOne(groupId, namesDiffer)
         }
@@ -217,7 +263,10 @@ Item {
         id: confirmAllDialog
         objectName: "merge-all-dialog"
         title: qsTr("Merge %n group(s)?", "", view.sameNameCount)
-        message: qsTr("In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note.") + view.skippedNote
+        message: (view.edsBook
+                  ? qsTr("In each group one contact is kept with all the details of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact's note.")
+                  : qsTr("In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note."))
+                 + view.skippedNote
         actionText: qsTr("Merge all")
         actionName: "confirm-merge-all"
         parent: Overlay.overlay
@@ -229,7 +278,9 @@ Item {
         id: confirmOneDialog
         objectName: "merge-group-dialog"
         title: qsTr("Merge these contacts?")
-        message: qsTr("One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note.")
+        message: (view.edsBook
+                  ? qsTr("One contact is kept with every number and e-mail of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact's note.")
+                  : qsTr("One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note."))
                  + (view.confirmOneNamesDiffer ? " " + qsTr("These contacts have different names: only one name is kept.") : "")
         actionText: qsTr("Merge")
         actionName: "confirm-merge"
