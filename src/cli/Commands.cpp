@@ -56,7 +56,7 @@ extern "C" __attribute__((visibility("default"))) int quillaby_cli_main(int* arg
     QCoreApplication::setOrganizationName("Quillaby");
     QCoreApplication::setApplicationName("Quillaby");
     // Messages (stderr) in the user's language, counted texts in English too.
-    Translations::install(app);
+    quillaby::Translations::install(app);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
