@@ -190,6 +190,14 @@ void AppModel::setMarked(Category category, const std::string& id, bool marked) 
     emit selectionsChanged();
 }
 
+int AppModel::markedCount(Category category) const {
+    return tally(category).marked.count;
+}
+
+std::int64_t AppModel::markedBytes(Category category) const {
+    return tally(category).marked.bytes;
+}
+
 bool AppModel::mark(Category c, const std::string& id) {
     Selection& s = selections_[c];
     const bool was = s.isMarked(id);

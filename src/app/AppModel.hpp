@@ -144,6 +144,10 @@ public:
     // The category's result, or an empty one before the first scan. Valid
     // until the results change (resultsChanged).
     const CategoryResult& result(Category category) const;
+    // How many items of the category are marked and their bytes, kept as
+    // marks change (no pass over the result).
+    int markedCount(Category category) const;
+    std::int64_t markedBytes(Category category) const;
 
     // Reads the authorisation again, without prompting.
     Q_INVOKABLE void refreshAccess();

@@ -563,43 +563,47 @@ void AppModelTest::countsFollowEveryEdit() {
         out.items.push_back(std::move(m));
     }
     model->finish(std::move(out));
-    QCOMPARE(model->groupCount(QStringLiteral("duplicates")), 4);
-    QCOMPARE(model->itemCount(QStringLiteral("screenshots")), 3);
+    QCOMPARE(model->result(Category::duplicates).groups.size(), 4u);
+    QCOMPARE(model->result(Category::screenshots).allItems().size(), 3u);
     const auto check = [&](const char* step) {
         for (const Category c : {Category::duplicates, Category::screenshots}) {
-            const auto text = rawValue(c);
-            const QString raw = QString::fromUtf8(text.data(), qsizetype(text.size()));
             const CategoryResult& r = model->result(c);
             const Selection& s = model->selection(c);
-            QVERIFY2(model->selectedCount(raw) == s.count(r), step);
-            QVERIFY2(model->selectedBytes(raw) == s.bytes(r), step);
-            QVERIFY2(model->itemCount(raw) == int(r.allItems().size()), step);
+            QVERIFY2(model->markedCount(c) == s.count(r), step);
+            QVERIFY2(model->markedBytes(c) == s.bytes(r), step);
         }
     };
-    const QString dup = QStringLiteral("duplicates");
-    const QString shots = QStringLiteral("screenshots");
     check("suggested");
-    QVERIFY(model->selectedCount(dup) == 4);
-    const QString marked = QString::fromStdString(*model->selection(Category::duplicates).marked.begin());
-    model->unmark(dup, marked);
+    QVERIFY(model->markedCount(Category::duplicates) == 4);
+    const std::string marked = *model->selection(Category::duplicates).marked.begin();
+    model->setMarked(Category::duplicates, marked, false);
     check("unmarked");
-    QVERIFY(model->mark(dup, marked));
+    QVERIFY(model->mark(Category::duplicates, marked));
     check("marked again");
-    model->mark(dup, marked);
+    model->mark(Category::duplicates, marked);
     check("marked twice");
     model->setMarked(Category::duplicates, "d0.jpg", true);
     model->setMarked(Category::duplicates, "not-an-item", true);
     check("set marked");
-    model->keepOnly(dup, QStringLiteral("d3.jpg"));
+    {
+        Selection s = model->selection(Category::duplicates);
+        s.keepOnly("d3.jpg", model->result(Category::duplicates));
+        model->setSelection(Category::duplicates, std::move(s));
+    }
     check("keep only");
-    model->selectAll(shots);
+    {
+        Selection s = model->selection(Category::screenshots);
+        s.selectAll(model->result(Category::screenshots));
+        model->setSelection(Category::screenshots, std::move(s));
+    }
     check("select all");
-    model->mark(shots, QStringLiteral("s1.png"));
-    model->unmark(shots, QStringLiteral("s2.png"));
+    model->mark(Category::screenshots, "s1.png");
+    model->setMarked(Category::screenshots, "s2.png", false);
     check("flat edits");
     model->setSelection(Category::duplicates, Selection{});
     check("replaced");
-    model->selectSuggested(dup);
+    model->setSelection(Category::duplicates,
+                        Selection::suggested(model->result(Category::duplicates), false));
     check("suggested again");
     model->removeDeleted({"d0.jpg", "s0.png"});
     check("after a deletion");
