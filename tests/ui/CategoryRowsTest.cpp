@@ -2,6 +2,7 @@
 // badges and the display formats behind them.
 #include "app/CategoryListModel.hpp"
 #include "app/DisplayFormat.hpp"
+#include "app/Translations.hpp"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -43,6 +44,11 @@ class CategoryRowsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Counted texts take their English plural forms from the catalogue.
+    void initTestCase() {
+        Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    }
+
     void summaryAndReclaimableBytes_data() {
         QTest::addColumn<CategoryResult>("result");
         QTest::addColumn<QString>("summary");

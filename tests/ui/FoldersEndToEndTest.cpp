@@ -156,7 +156,7 @@ private slots:
         // Delete asks first; the dialog names the verb and the count.
         QTest::keyClick(ui.window(), Qt::Key_Delete);
         QTRY_VERIFY(ui.find("review-confirm"));
-        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move to Trash 2 items?");
+        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move 2 items to the Trash?");
         QVERIFY(ui.waitForDialogButtons("review-confirm"));
         QCOMPARE(ui.text("review-confirm-delete"), "Move to Trash 2");
         QVERIFY(ui.click("review-confirm-delete"));
@@ -178,7 +178,7 @@ private slots:
         ui.screenshot("folders-similar");
         QVERIFY(ui.click("delete-selected"));
         QTRY_VERIFY(ui.find("review-confirm"));
-        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move to Trash 1 item?");
+        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move 1 item to the Trash?");
         QVERIFY(ui.waitForDialogButtons("review-confirm"));
         QVERIFY(ui.click("review-confirm-delete"));
         QTRY_COMPARE(ui.text("folders-message"),

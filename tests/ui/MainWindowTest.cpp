@@ -86,7 +86,7 @@ private slots:
         QVERIFY(ui.start());
         QVERIFY(ui.click(row));
         QTRY_VERIFY(ui.shows(screen));
-        QCOMPARE(ui.title(), title + QStringLiteral(" \u2014 Quillaby"));
+        QCOMPARE(ui.title(), title == "Quillaby" ? title : title + QStringLiteral(" \u2014 Quillaby"));
         QCOMPARE(highlightedRows(ui), QStringList{row});
     }
 

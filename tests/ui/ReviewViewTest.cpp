@@ -272,7 +272,7 @@ private slots:
                      QString::fromUtf8("Move to Trash 1 \u00B7 1.0 MB"));
         QVERIFY(ui.click("delete-selected"));
         QVERIFY(ui.waitForDialogButtons("review-confirm"));
-        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move to Trash 1 item?");
+        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move 1 item to the Trash?");
         QCOMPARE(ui.text("review-confirm-delete"), "Move to Trash 1");
         QCOMPARE(ui.text("review-confirm-note"), "Files go to the Trash.");
         QVERIFY(ui.click("review-confirm-cancel"));
