@@ -9,6 +9,7 @@
 // running scan at its next batch and waits for every worker.
 #pragma once
 
+#include "app/keptapart/KeptApartModel.hpp"
 #include "core/Category.hpp"
 #include "core/grouping/GroupBuilder.hpp"
 #include "core/MediaItem.hpp"
@@ -73,6 +74,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool libraryAllowed READ libraryAllowed NOTIFY libraryFolderChanged)
     // Allowed, but the folder is no longer there.
     Q_PROPERTY(bool libraryFolderMissing READ libraryFolderMissing NOTIFY libraryFolderChanged)
+    // What the user said is not the same; null when the window has no such memory.
+    Q_PROPERTY(quillaby::KeptApartModel* keptApart READ keptApart NOTIFY keptApartChanged)
 
 public:
     // PhotoAccess for QML.
@@ -161,6 +164,10 @@ public:
         std::function<void()> stopUsing;             // withdraws the permission
     };
     void setLibraryFolder(LibraryFolder folder);
+    // The memory of groups kept apart, asked for its pairs at each regrouping
+    // (the model registers itself; null unregisters). Regroups at once.
+    void setKeptApart(KeptApartModel* keptApart);
+    KeptApartModel* keptApart() const { return keptApart_; }
     QString libraryFolder() const { return libraryFolder_; }
     bool libraryAllowed() const { return libraryAllowed_; }
     bool libraryFolderMissing() const { return libraryFolderMissing_; }
@@ -205,6 +212,10 @@ public:
                 std::optional<GroupBuilder::Prepared> prepared = std::nullopt);
     void rebuild();
     void removeDeleted(const std::set<std::string>& ids);
+    // Shows again items that a deletion removed and that are back in the
+    // library (Undo put their files back), without a new scan. Identifiers
+    // this session did not delete are ignored.
+    void restoreDeleted(const std::set<std::string>& ids);
 
 signals:
     void accessChanged();
@@ -222,10 +233,13 @@ signals:
     void lastScanDateChanged();
     void lastScanCompleteChanged();
     void libraryFolderChanged();
+    void keptApartChanged();
     // A scan ended (finished or stopped) and its results are in.
     void scanFinished();
     // A deletion that deleteItems started is over; deleted tells whether it went through.
     void deletionFinished(bool deleted);
+    // Just before deletionFinished: the items the deletion removed (ItemIdText spelling).
+    void removedByDeletion(const QStringList& ids);
 
 private:
     void setAccess(PhotoAccess access);
@@ -268,6 +282,14 @@ private:
     std::optional<GroupBuilder::Prepared> prepared_;
     std::function<LibraryAuthorization()> reconsider_;
     LibraryFolder folder_;
+    KeptApartModel* keptApart_ = nullptr;
+    // What deletions removed this session, so that an undo can show it again.
+    struct Removed {
+        MediaItem item;
+        std::optional<Signature> sig;
+        std::optional<std::unordered_map<std::string, float>> near;
+    };
+    std::map<std::string, Removed> removed_;
     QString libraryFolder_;
     bool libraryAllowed_ = false;
     bool libraryFolderMissing_ = false;

@@ -31,11 +31,16 @@ FocusScope {
     property bool busy: false
     // Whether the header offers the swipe review.
     property bool swipeAvailable: true
+    // Whether each group offers "Not the same" (the N key does it for the
+    // group of the current item).
+    property bool notSameAvailable: false
 
     // The marked items of the result, in ItemIdText's spelling.
     signal deleteRequested(var ids)
     signal swipeRequested()
     signal previewRequested(string itemId)
+    // "Not the same" on the group at that position.
+    signal notSameRequested(int group)
 
     readonly property bool keyboardActive: activeFocus
     // Columns of the grids, for the arrow keys.
@@ -112,6 +117,9 @@ FocusScope {
                 previewRequested(review.idAt(review.current))
         } else if (event.key === Qt.Key_Delete) {
             startDelete()
+        } else if (event.key === Qt.Key_N && event.modifiers === Qt.NoModifier
+                   && notSameAvailable && review.grouped && review.currentGroup >= 0) {
+            notSameRequested(review.currentGroup)
         } else if (event.key === Qt.Key_Escape) {
             review.clearHint()
         } else {
@@ -193,6 +201,8 @@ FocusScope {
                     review: view.review
                     tint: view.tint
                     keyboardActive: view.keyboardActive
+                    notSameAvailable: view.notSameAvailable
+                    onNotSameRequested: view.notSameRequested(index)
                     onTileTapped: (itemId, position) => view.tapTile(itemId, position)
                     onPreviewRequested: itemId => view.previewRequested(itemId)
                     onMenuRequested: (itemId, inGroup, tile, at) => view.openMenu(itemId, inGroup, tile, at)
