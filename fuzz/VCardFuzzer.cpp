@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the vCard reader and everything built on it: the
 // codec must never crash, must write an unchanged document back byte for
 // byte, and every decoded text must be valid UTF-8; the records a search
-// reads straight from the text must be those of the parsed cards.
+// reads straight from the text must be those of the parsed cards; a card
+// merged into a slim copy of itself keeps every value (MergeRoundTrip).
+#include "MergeRoundTrip.hpp"
+
 #include "contacts/ContactsService.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto written = VCardCodec::write(target);
         auto again = VCardCodec::parse(written);
         check(VCardCodec::write(again) == written);
+        check(MergeRoundTrip::run(card).missing.empty());
     }
     return 0;
 }

@@ -577,6 +577,17 @@
     </message>
 </context>
 <context>
+    <name>LaunchOptions</name>
+    <message>
+        <source>Frees space and tidies your photos, contacts and folders, offline.</source>
+        <translation>Gibt Speicherplatz frei und räumt Ihre Fotos, Kontakte und Ordner auf, offline.</translation>
+    </message>
+    <message>
+        <source>Folders to search for identical files and look-alike images (paths or file URIs).</source>
+        <translation>Ordner, in denen nach identischen Dateien und ähnlichen Bildern gesucht wird (Pfade oder Datei-URIs).</translation>
+    </message>
+</context>
+<context>
     <name>MainRoot</name>
     <message>
         <source>Deleted items go to the Trash, where you can get them back.</source>
@@ -1243,6 +1254,17 @@
         <source>Some items could not be deleted: </source>
         <translation>Einige Elemente konnten nicht gelöscht werden: </translation>
     </message>
+    <message numerus="yes">
+        <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
+        <translation>
+            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Dieses Foto wird beim nächsten Scan neu gemessen.</numerusform>
+            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Diese Fotos werden beim nächsten Scan neu gemessen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Part of the saved scan could not be read; what is missing is measured again at the next scan.</source>
+        <translation>Ein Teil des gespeicherten Scans konnte nicht gelesen werden; was fehlt, wird beim nächsten Scan neu gemessen.</translation>
+    </message>
 </context>
 <context>
     <name>quillaby::CategoryListModel</name>
@@ -1278,6 +1300,13 @@
 </context>
 <context>
     <name>quillaby::ContactsModel</name>
+    <message numerus="yes">
+        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
+        <translation>
+            <numerusform>%n Gruppe konnte nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
+            <numerusform>%n Gruppen konnten nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
+        </translation>
+    </message>
     <message numerus="yes">
         <source>%n group(s) could not be merged. The contacts were left as they were.</source>
         <translation>

@@ -63,6 +63,16 @@
     </message>
 </context>
 <context>
+    <name>quillaby::AppModel</name>
+    <message numerus="yes">
+        <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
+        <translation>
+            <numerusform>Saved measurements that could not be read: %n. That photo is measured again at the next scan.</numerusform>
+            <numerusform>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quillaby::CategoryListModel</name>
     <message numerus="yes">
         <source>%n group(s), %1 to clear</source>
@@ -88,6 +98,13 @@
 </context>
 <context>
     <name>quillaby::ContactsModel</name>
+    <message numerus="yes">
+        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
+        <translation>
+            <numerusform>%n group could not be merged: %1. The contacts were left as they were.</numerusform>
+            <numerusform>%n groups could not be merged: %1. The contacts were left as they were.</numerusform>
+        </translation>
+    </message>
     <message numerus="yes">
         <source>%n group(s) could not be merged. The contacts were left as they were.</source>
         <translation>

@@ -17,6 +17,7 @@
 #include "library/InMemoryLibrary.hpp"
 #include "library/trash/InMemoryTrashCan.hpp"
 #include "library/scan/ScanCache.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,22 +12,25 @@
 #include "core/grouping/GroupBuilder.hpp"
 #include "library/FolderLibrary.hpp"
 #include "library/IdentifierText.hpp"
+#include "library/InMemoryLibrary.hpp"
 #include "library/prompts/InMemoryAccessPrompt.hpp"
 #include "library/prompts/InMemoryConfirmPrompt.hpp"
-#include "library/InMemoryLibrary.hpp"
-#include "library/trash/InMemoryTrashCan.hpp"
 #include "library/scan/PhotoScanner.hpp"
 #include "library/scan/ScanCache.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
 #include "LibraryMaker.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <QGuiApplication>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +113,33 @@ FolderRun scanFolder(const fs::path& root, const fs::path& work) {
     return r;
 }
 
+// The reference of an unchanged rescan: a stat walk of the same tree by
+// find (the size and modification time of every file), output discarded.
+double statWalkSeconds(const fs::path& root) {
+    const std::string command =
+        "find '" + root.string() + "' -printf '%s %T@ %p\\n' > /dev/null 2>&1";
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) {
+        return -1;
+    }
+    return since(start);
+}
+
+struct FileIdentity {
+    ino_t inode = 0;
+    timespec changed{};
+};
+FileIdentity identity(const fs::path& file) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return {st.st_ino, st.st_ctim};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 int folder(const fs::path& root) {
     const fs::path work = fs::temp_directory_path() / ("scan-bench-" + std::to_string(::getpid()));
     fs::remove_all(work);
@@ -117,10 +147,37 @@ int folder(const fs::path& root) {
     const FolderRun full = scanFolder(root, work);
     std::printf("full scan: %d photos, %d videos in %.2f s: %.1f photos/s (%d pictures decoded)\n",
                 full.photos, full.videos, full.seconds, full.photos / full.seconds, full.pictures);
-    const FolderRun again = scanFolder(root, work);
-    std::printf("rescan of the unchanged library: %.3f s, %d pictures decoded, %d files opened\n",
-                again.seconds, again.pictures, again.filesOpened);
+    // Rescans and stat walks in turn, so that both see the same machine.
+    constexpr int kRounds = 3;
+    std::vector<double> rescans, walks;
+    bool rewritten = false;
+    for (int r = 0; r < kRounds; ++r) {
+        const FileIdentity before = identity(work / "scan-cache.json");
+        const FolderRun again = scanFolder(root, work);
+        const FileIdentity after = identity(work / "scan-cache.json");
+        // A rewrite replaces the file (new inode); a redate changes only its times.
+        rewritten = rewritten || before.inode != after.inode;
+        rescans.push_back(again.seconds);
+        walks.push_back(statWalkSeconds(root));
+        std::printf("rescan of the unchanged library: %.3f s, %d pictures decoded, %d files "
+                    "opened; find -printf stat walk: %.3f s\n",
+                    again.seconds, again.pictures, again.filesOpened, walks.back());
+    }
+    std::printf("rescan vs stat walk: median %.3f s / %.3f s = %.2fx; cache file rewritten by "
+                "an unchanged rescan: %s\n",
+                median(rescans), median(walks), median(rescans) / median(walks),
+                rewritten ? "yes" : "no");
     fs::remove_all(work);
+    return 0;
+}
+
+// One scan of DIR with its index and cache kept in WORK: the first run
+// measures, every later one is an unchanged rescan (for timing whole processes).
+int rescan(const fs::path& root, const fs::path& work) {
+    fs::create_directories(work);
+    const FolderRun run = scanFolder(root, work);
+    std::printf("scan: %d photos, %d videos in %.3f s (%d pictures decoded)\n", run.photos,
+                run.videos, run.seconds, run.pictures);
     return 0;
 }
 
@@ -249,12 +306,16 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "folder") {
         return folder(args[1]);
     }
+    if (args.size() == 3 && args[0] == "rescan") {
+        return rescan(args[1], args[2]);
+    }
     if (!args.empty() && args[0] == "synthetic") {
         return synthetic(args.size() > 1 ? std::stoi(args[1]) : 100000);
     }
     std::cerr << "usage: scan_bench generate OUT [--photos N] [--videos N] [--corpus DIR] "
                  "[--size WxH]\n"
                  "       scan_bench folder DIR\n"
+                 "       scan_bench rescan DIR WORK\n"
                  "       scan_bench synthetic [N]\n";
     return 2;
 }

@@ -4,7 +4,11 @@
 // from one mark to the next frame. Runs offscreen over an in-memory library;
 // prints figures, never fails.
 //
-//   quillaby_review_open_bench [items] [rounds]
+//   quillaby_review_open_bench [items[,items…]] [rounds]
+//
+// With several sizes (the default: 5000,20000,40000) it ends with the
+// mark-latency sweep: one line per size, the median time from a mark to the
+// next frame in the flat and the grouped category (a frame is 16.7 ms).
 #include "app/AppModel.hpp"
 #include "app/contacts/ContactsModel.hpp"
 #include "app/folders/FolderModel.hpp"
@@ -18,6 +22,7 @@
 #include "library/InMemoryLibrary.hpp"
 #include "library/trash/InMemoryTrashCan.hpp"
 #include "library/scan/ScanCache.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -113,7 +118,10 @@ void report(const char* what, std::vector<double> ms) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 20'000;
+    std::vector<int> counts;
+    for (const QString& part : QString::fromLocal8Bit(argc > 1 ? argv[1] : "5000,20000,40000")
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        counts.push_back(part.toInt());
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -149,7 +157,6 @@ int main(int argc, char* argv[]) {
     }
     QQuickWindow* w = window.window();
     w->resize(1280, 800);
-    model.finish(synthetic(count));
     QObject* nav = w->findChild<QObject*>(QStringLiteral("navigation"));
     if (!nav) {
         std::fprintf(stderr, "no navigation\n");
@@ -160,38 +167,57 @@ int main(int argc, char* argv[]) {
     };
     const auto overview = [&] { QMetaObject::invokeMethod(nav, "openOverview"); };
 
-    std::printf("synthetic scan: %d screenshots (flat), %d photos in exact pairs (grouped)\n",
-                count, count);
-    std::printf("groups in duplicates: %d, items in screenshots: %d\n",
-                model.groupCount("duplicates"), model.itemCount("screenshots"));
-    for (const char* raw : {"screenshots", "duplicates"}) {
-        std::vector<double> openMs, markMs;
-        int shown = 0;
-        for (int r = 0; r < rounds; ++r) {
-            untilFrame(w, overview, [&] { return countTiles(w) == 0; });
-            openMs.push_back(untilFrame(
-                w, [&] { open(raw); }, [&] { return countTiles(w) > 0; }));
-            shown = countTiles(w);
-            QObject* review = nullptr;
-            walk(w->contentItem(), [&](QQuickItem* i) {
-                if (!review && i->objectName() == "review")
-                    review = i->property("review").value<QObject*>();
-            });
-            markMs.push_back(untilFrame(
-                w,
-                [&] {
-                    QString id;
-                    QMetaObject::invokeMethod(review, "idAt", Q_RETURN_ARG(QString, id),
-                                              Q_ARG(int, 1));
-                    bool ok = false;
-                    QMetaObject::invokeMethod(review, "toggle", Q_RETURN_ARG(bool, ok),
-                                              Q_ARG(QString, id));
-                },
-                [] { return true; })); // the mark is made before the frame
+    struct Sweep {
+        int count;
+        double flat, grouped;
+    };
+    std::vector<Sweep> sweep;
+    for (const int count : counts) {
+        untilFrame(w, overview, [&] { return countTiles(w) == 0; });
+        model.finish(synthetic(count));
+        std::printf("synthetic scan: %d screenshots (flat), %d photos in exact pairs (grouped)\n",
+                    count, count);
+        std::printf("groups in duplicates: %d, items in screenshots: %d\n",
+                    model.groupCount("duplicates"), model.itemCount("screenshots"));
+        Sweep line{count, 0, 0};
+        for (const char* raw : {"screenshots", "duplicates"}) {
+            std::vector<double> openMs, markMs;
+            int shown = 0;
+            for (int r = 0; r < rounds; ++r) {
+                untilFrame(w, overview, [&] { return countTiles(w) == 0; });
+                openMs.push_back(untilFrame(
+                    w, [&] { open(raw); }, [&] { return countTiles(w) > 0; }));
+                shown = countTiles(w);
+                QObject* review = nullptr;
+                walk(w->contentItem(), [&](QQuickItem* i) {
+                    if (!review && i->objectName() == "review")
+                        review = i->property("review").value<QObject*>();
+                });
+                // Marks and unmarks in turn, so every round changes one mark.
+                markMs.push_back(untilFrame(
+                    w,
+                    [&] {
+                        QString id;
+                        QMetaObject::invokeMethod(review, "idAt", Q_RETURN_ARG(QString, id),
+                                                  Q_ARG(int, 1));
+                        bool ok = false;
+                        QMetaObject::invokeMethod(review, "toggle", Q_RETURN_ARG(bool, ok),
+                                                  Q_ARG(QString, id));
+                    },
+                    [] { return true; })); // the mark is made before the frame
+            }
+            std::printf("%s: %d tiles made for the first screen\n", raw, shown);
+            report((std::string("open ") + raw + " -> first frame with tiles").c_str(), openMs);
+            report((std::string("mark one in ") + raw + " -> next frame").c_str(), markMs);
+            std::sort(markMs.begin(), markMs.end());
+            (raw == std::string("screenshots") ? line.flat : line.grouped) =
+                markMs[markMs.size() / 2];
         }
-        std::printf("%s: %d tiles made for the first screen\n", raw, shown);
-        report((std::string("open ") + raw + " -> first frame with tiles").c_str(), openMs);
-        report((std::string("mark one in ") + raw + " -> next frame").c_str(), markMs);
+        sweep.push_back(line);
     }
+    std::printf("\nmark latency, one mark to the next frame (median of %d):\n", rounds);
+    std::printf("%10s %12s %12s\n", "items", "flat ms", "grouped ms");
+    for (const Sweep& line : sweep)
+        std::printf("%10d %12.1f %12.1f\n", line.count, line.flat, line.grouped);
     return 0;
 }

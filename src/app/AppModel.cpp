@@ -36,6 +36,15 @@ AppModel::AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library,
     if (cache_->date()) {
         lastScanDate_ = qDate(*cache_->date());
     }
+    if (cache_->damaged()) {
+        // The damaged file is kept beside the new one at the next save.
+        message_ = cache_->skippedRecords() > 0
+                       ? tr("Saved measurements that could not be read: %n. Those photos are "
+                            "measured again at the next scan.",
+                            nullptr, cache_->skippedRecords())
+                       : tr("Part of the saved scan could not be read; what is missing is "
+                            "measured again at the next scan.");
+    }
 }
 
 AppModel::~AppModel() {
@@ -178,18 +187,92 @@ void AppModel::setSettings(const ScanSettings& settings) {
     rebuild();
 }
 
-Selection AppModel::selection(Category category) const {
+const Selection& AppModel::selection(Category category) const {
+    static const Selection none;
     const auto it = selections_.find(category);
-    return it == selections_.end() ? Selection{} : it->second;
+    return it == selections_.end() ? none : it->second;
 }
 
 void AppModel::setSelection(Category category, Selection selection) {
     selections_[category] = std::move(selection);
+    if (const auto it = tallies_.find(category); it != tallies_.end()) {
+        it->second.marked.count = -1; // counted again at the next question
+    }
     emit selectionsChanged();
 }
 
-CategoryResult AppModel::result(Category category) const {
-    return results_ ? results_->result(category) : CategoryResult::empty(category);
+void AppModel::setMarked(Category category, const std::string& id, bool marked) {
+    auto& set = selections_[category].marked;
+    if (marked ? !set.insert(id).second : set.erase(id) == 0) {
+        return;
+    }
+    changeMarked(category, id, marked);
+    emit selectionsChanged();
+}
+
+void AppModel::changeMarked(Category category, const std::string& id, bool marked) {
+    const auto it = tallies_.find(category);
+    if (it == tallies_.end() || it->second.marked.count < 0) {
+        return;
+    }
+    const auto item = it->second.items.find(id);
+    if (item != it->second.items.end()) {
+        const int sign = marked ? 1 : -1;
+        it->second.marked.count += sign * item->second.count;
+        it->second.marked.bytes += sign * item->second.bytes;
+    }
+}
+
+const AppModel::CategoryTally& AppModel::tally(Category category) const {
+    auto [it, made] = tallies_.try_emplace(category);
+    CategoryTally& t = it->second;
+    if (made) {
+        const CategoryResult& r = result(category);
+        const auto add = [&](const MediaItem& item) {
+            auto [entry, first] = t.items.try_emplace(item.id);
+            ++entry->second.count;
+            ++t.all.count;
+            if (first) {
+                entry->second.bytes = item.bytes;
+                t.all.bytes += item.bytes;
+            }
+        };
+        for (const auto& g : r.groups) {
+            for (const auto& item : g.items) {
+                add(item);
+            }
+        }
+        for (const auto& item : r.items) {
+            add(item);
+        }
+        t.marked.count = -1;
+    }
+    if (t.marked.count < 0) {
+        t.marked = {};
+        for (const auto& id : selection(category).marked) {
+            if (const auto entry = t.items.find(id); entry != t.items.end()) {
+                t.marked.count += entry->second.count;
+                t.marked.bytes += entry->second.bytes;
+            }
+        }
+    }
+    return t;
+}
+
+const CategoryResult& AppModel::result(Category category) const {
+    static const std::map<Category, CategoryResult> empties = [] {
+        std::map<Category, CategoryResult> out;
+        for (Category c : kAllCategories) {
+            out.emplace(c, CategoryResult::empty(c));
+        }
+        return out;
+    }();
+    if (results_) {
+        if (const auto it = results_->categories.find(category); it != results_->categories.end()) {
+            return it->second;
+        }
+    }
+    return empties.at(category);
 }
 
 void AppModel::refreshAccess() {
@@ -339,6 +422,7 @@ void AppModel::rebuild() {
     if (!prepared_) {
         prepared_ = GroupBuilder::prepare(items_, sigs_, near_);
     }
+    tallies_.clear();
     if (keptApart_ || !prepared_->keptApart.empty()) {
         GroupBuilder::keepApart(*prepared_, items_,
                                 keptApart_ ? keptApart_->photoPairs(items_, sigs_)
@@ -363,6 +447,7 @@ void AppModel::forgetResults() {
     sigs_.clear();
     near_.clear();
     prepared_.reset();
+    tallies_.clear();
     results_.reset();
     selections_.clear();
     skipped_.clear();
@@ -458,6 +543,7 @@ void AppModel::removeDeleted(const std::set<std::string>& ids) {
         sigs_.erase(id);
         near_.erase(id);
     }
+    tallies_.clear();
     if (results_) {
         results_ = results_->removing(ids);
     }
@@ -505,7 +591,7 @@ std::optional<Category> AppModel::category(const QString& raw) const {
 
 int AppModel::itemCount(const QString& raw) const {
     const auto c = category(raw);
-    return c ? static_cast<int>(result(*c).allItems().size()) : 0;
+    return c ? tally(*c).all.count : 0;
 }
 
 int AppModel::groupCount(const QString& raw) const {
@@ -515,27 +601,17 @@ int AppModel::groupCount(const QString& raw) const {
 
 qint64 AppModel::itemBytes(const QString& raw) const {
     const auto c = category(raw);
-    if (!c) {
-        return 0;
-    }
-    std::set<std::string> counted;
-    qint64 sum = 0;
-    for (const auto& item : result(*c).allItems()) {
-        if (counted.insert(item.id).second) {
-            sum += item.bytes;
-        }
-    }
-    return sum;
+    return c ? tally(*c).all.bytes : 0;
 }
 
 int AppModel::selectedCount(const QString& raw) const {
     const auto c = category(raw);
-    return c ? selection(*c).count(result(*c)) : 0;
+    return c ? tally(*c).marked.count : 0;
 }
 
 qint64 AppModel::selectedBytes(const QString& raw) const {
     const auto c = category(raw);
-    return c ? selection(*c).bytes(result(*c)) : 0;
+    return c ? tally(*c).marked.bytes : 0;
 }
 
 QStringList AppModel::selectedIds(const QString& raw) const {
@@ -553,20 +629,27 @@ bool AppModel::isMarked(const QString& raw, const QString& id) const {
 
 bool AppModel::mark(const QString& raw, const QString& id) {
     const auto c = category(raw);
-    if (!c) {
-        return false;
+    return c && mark(*c, ItemIdText::fromText(id));
+}
+
+bool AppModel::mark(Category c, const std::string& id) {
+    Selection& s = selections_[c];
+    const bool was = s.isMarked(id);
+    const bool marked = s.mark(id, result(c));
+    if (marked && !was) {
+        changeMarked(c, id, true);
     }
-    Selection s = selection(*c);
-    const bool marked = s.mark(ItemIdText::fromText(id), result(*c));
-    setSelection(*c, std::move(s));
+    emit selectionsChanged();
     return marked;
 }
 
 void AppModel::unmark(const QString& raw, const QString& id) {
     if (const auto c = category(raw)) {
-        Selection s = selection(*c);
-        s.unmark(ItemIdText::fromText(id));
-        setSelection(*c, std::move(s));
+        const std::string wanted = ItemIdText::fromText(id);
+        if (selections_[*c].marked.erase(wanted) > 0) {
+            changeMarked(*c, wanted, false);
+        }
+        emit selectionsChanged();
     }
 }
 
@@ -583,7 +666,7 @@ void AppModel::keepBest(const QString& raw, const QString& groupId) {
     if (!c) {
         return;
     }
-    const CategoryResult r = result(*c);
+    const CategoryResult& r = result(*c);
     const std::string wanted = ItemIdText::fromText(groupId);
     for (const auto& group : r.groups) {
         if (group.id == wanted) {

@@ -36,7 +36,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace quillaby {
@@ -134,11 +136,17 @@ public:
     // The library the model scans (the preview asks it where a video is).
     PhotoLibrary& library() const { return library_; }
 
-    // The two-way binding of one category's selection.
-    Selection selection(Category category) const;
+    // The two-way binding of one category's selection (an empty one when none).
+    const Selection& selection(Category category) const;
     void setSelection(Category category, Selection selection);
-    // The category's result, or an empty one before the first scan.
-    CategoryResult result(Category category) const;
+    // Marks or unmarks one item in place, as is, without the group rule of
+    // Selection::mark; emits selectionsChanged when that changed anything.
+    void setMarked(Category category, const std::string& id, bool marked);
+    // Selection::mark in place; returns whether the item is marked afterwards.
+    bool mark(Category category, const std::string& id);
+    // The category's result, or an empty one before the first scan. Valid
+    // until the results change (resultsChanged).
+    const CategoryResult& result(Category category) const;
 
     // Reads the authorisation again, without prompting.
     Q_INVOKABLE void refreshAccess();
@@ -259,6 +267,21 @@ private:
     void joinWorkers();
     std::optional<Category> category(const QString& raw) const;
 
+    // Counts of a category kept so that a mark costs no pass over the result.
+    struct Tally {
+        int count = 0;          // entries of allItems
+        std::int64_t bytes = 0; // each identifier once
+    };
+    struct CategoryTally {
+        std::unordered_map<std::string_view, Tally> items; // into results_
+        Tally all;
+        Tally marked;
+    };
+    // The tally of a category, made at first use after the results or the
+    // selection were replaced.
+    const CategoryTally& tally(Category category) const;
+    void changeMarked(Category category, const std::string& id, bool marked);
+
     PhotoLibrary& library_;
     SettingsStore& settingsStore_;
     PhotoAccess access_ = PhotoAccess::notDetermined;
@@ -269,6 +292,7 @@ private:
     int total_ = 0;
     std::optional<ScanResults> results_;
     std::map<Category, Selection> selections_;
+    mutable std::map<Category, CategoryTally> tallies_;
     ScanSettings settings_;
     QString message_;
     std::vector<SkippedFile> skipped_; // of the last scan

@@ -1,9 +1,13 @@
 // The application: the real services behind the shared models, and the window.
+#include "app/ApplicationService.hpp"
 #include "app/AppModel.hpp"
 #include "app/contacts/ContactsModel.hpp"
 #include "app/DesktopColorScheme.hpp"
 #include "app/folders/FolderModel.hpp"
+#include "app/folders/FolderOpener.hpp"
 #include "app/keptapart/KeptApartModel.hpp"
+#include "app/LaunchOptions.hpp"
+#include "app/Navigation.hpp"
 #include "app/prompts/QmlAccessPrompt.hpp"
 #include "app/prompts/QmlAddressBookChooser.hpp"
 #include "app/prompts/QmlConfirmPrompt.hpp"
@@ -24,11 +28,12 @@
 #include "library/trash/TrashCan.hpp"
 
 #include <cstdio>
-#include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QWindow>
 
 Q_IMPORT_QML_PLUGIN(Quillaby_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillaby_UiPlugin)
@@ -42,27 +47,34 @@ void setIdentity() {
     QCoreApplication::setApplicationVersion(quillaby::Support::version());
 }
 
-// Parses the window's own options (Qt's, such as -platform, are taken by the
-// application object first); --help and --version print and exit.
-void parseOptions(const QCoreApplication& application) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Frees space and tidies your photos, contacts and folders, offline."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(application);
+// The command line as Qt reads it.
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
-// --help and --version need no display, so they are answered before a GUI
-// application (which would stop without one) exists.
-bool onlyAsksForText(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" ||
-            a == "--version")
-            return true;
-    }
-    return false;
+// Brings the window forward; the token lets a Wayland compositor give it focus.
+void raise(QWindow* window, const QString& activationToken) {
+    if (!window)
+        return;
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    if (window->windowStates() & Qt::WindowMinimized)
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+// Shows the folder search's screen.
+void showFolders(QWindow* window) {
+    if (auto* navigation = window ? qobject_cast<quillaby::Navigation*>(
+                                        window->property("navigation").value<QObject*>())
+                                  : nullptr)
+        navigation->select(QStringLiteral("folders"));
 }
 
 } // namespace
@@ -70,11 +82,20 @@ bool onlyAsksForText(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     using namespace quillaby;
 
-    if (onlyAsksForText(argc, argv)) {
+    // Answered before a display is needed: without one, the GUI application
+    // would stop the program before it could say what is wrong.
+    setIdentity();
+    LaunchOptions options;
+    options.parse(argumentsOf(argc, argv));
+    if (options.ask() != LaunchOptions::Ask::window) {
         QCoreApplication textOnly(argc, argv);
-        setIdentity();
-        parseOptions(textOnly);
-        return 0;
+        if (options.ask() == LaunchOptions::Ask::help)
+            options.showHelp();
+        if (options.ask() == LaunchOptions::Ask::version)
+            options.showVersion();
+        std::fprintf(stderr, "quillaby: %s\nTry 'quillaby --help' for more information.\n",
+                     qPrintable(options.error()));
+        return 2;
     }
 
     QGuiApplication application(argc, argv);
@@ -82,10 +103,23 @@ int main(int argc, char* argv[]) {
     Translations::install(application);
     // The launcher entry's name, so desktops match the window to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.quillaby.quillaby"));
+    const QStringList opened = ApplicationService::localFolders(options.locations());
+    for (const QString& location : options.locations())
+        if (ApplicationService::localFolders({location}).isEmpty())
+            std::fprintf(stderr, "quillaby: not a folder, left out: %s\n", qPrintable(location));
+    // One window: a second start hands its folders to the first and ends.
+    ApplicationService service(QDBusConnection::sessionBus());
+    if (service.claim() == ApplicationService::Role::running) {
+        QString why;
+        if (ApplicationService::handOver(QDBusConnection::sessionBus(), opened, &why))
+            return 0;
+        std::fprintf(stderr, "quillaby: Quillaby is running already but did not answer: %s\n",
+                     qPrintable(why));
+        return 1;
+    }
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("app.quillaby.quillaby"),
                          QIcon(QStringLiteral(":/icons/app.quillaby.quillaby.png"))));
-    parseOptions(application);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // Light or dark as the desktop prefers; the window's Theme follows.
     DesktopColorScheme colorScheme;
@@ -150,6 +184,20 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Quillaby: the window could not be loaded: %s\n",
                      qPrintable(window.error()));
         return 1;
+    }
+    // Folders given on the command line, or by a later start, are searched.
+    FolderOpener opener(folders, [&model] { return model.similarity(); });
+    QObject::connect(&service, &ApplicationService::activated,
+                     [&window](const QString& token) { raise(window.window(), token); });
+    QObject::connect(&service, &ApplicationService::foldersOpened,
+                     [&](const QStringList& given, const QString& token) {
+                         raise(window.window(), token);
+                         opener.open(given);
+                         showFolders(window.window());
+                     });
+    if (!opened.isEmpty()) {
+        opener.open(opened);
+        showFolders(window.window());
     }
     return QGuiApplication::exec();
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include "app/Translations.hpp"
+
 #include <QCoreApplication>
 #include <type_traits>
 
@@ -53,6 +55,8 @@ extern "C" __attribute__((visibility("default"))) int quillaby_cli_main(int* arg
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Quillaby");
     QCoreApplication::setApplicationName("Quillaby");
+    // Messages (stderr) in the user's language, counted texts in English too.
+    quillaby::Translations::install(app);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {

@@ -203,9 +203,9 @@ int run(const std::vector<std::string>& args) {
     {
         std::unique_ptr<ContactStore> store;
         if (const Status s = book.open(store); !s.ok()) {
-            std::cerr << "quillaby-cli contacts: cannot open " << options.book.path << ": "
-                      << s.message() << "\n";
-            return kExitUsage;
+            // The store's message names the book and says why.
+            std::cerr << "quillaby-cli contacts: " << s.message() << "\n";
+            return kExitFailed;
         }
         told = store->notices();
         for (const auto& notice : told) {
@@ -232,7 +232,7 @@ int run(const std::vector<std::string>& args) {
     }
     if (!model.searched()) {
         std::cerr << "quillaby-cli contacts: " << model.message().toStdString() << "\n";
-        return kExitUsage;
+        return kExitFailed;
     }
 
     if (!options.mergeSameName) {
@@ -273,7 +273,11 @@ int run(const std::vector<std::string>& args) {
                {"message", spelled(model.message().toStdString())}}}};
     out.update(report(model));
     print(out);
-    return failed > 0 ? kExitFailed : kExitOk;
+    if (failed > 0) {
+        std::cerr << "quillaby-cli contacts: " << model.message().toStdString() << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 const Command::Registration registration{Command{"contacts", kUsage, run}};

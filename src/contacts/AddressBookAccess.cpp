@@ -1,5 +1,7 @@
 #include "contacts/AddressBookAccess.hpp"
 
+#include "contacts/stores/InMemoryContactStore.hpp"
+
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quillaby::ContactsService {
@@ -89,9 +90,9 @@ std::string upper(std::string_view name) {
 // (categories, notes).
 bool isNotCarried(std::string_view upperName) {
     static const std::unordered_set<std::string_view> names = {
-        "VERSION", "UID",        "REV",       "PRODID",      "N",          "FN",
-        "KIND",    "GENDER",     "BDAY",      "SORT-STRING", "CATEGORIES", "NOTE",
-        "X-ABUID", "X-ABSHOWAS", "X-ABLABEL", "CLIENTPIDMAP"};
+        "BEGIN",      "END",  "VERSION", "UID",        "REV",       "PRODID",
+        "N",          "FN",   "KIND",    "GENDER",     "BDAY",      "SORT-STRING",
+        "CATEGORIES", "NOTE", "X-ABUID", "X-ABSHOWAS", "X-ABLABEL", "CLIENTPIDMAP"};
     return names.contains(upperName);
 }
 
@@ -310,7 +311,9 @@ struct Target {
         if (!notices) {
             return;
         }
-        for (auto [property, words] : kSingleValued) {
+        for (const auto& single : kSingleValued) {
+            const std::string_view property = single.first;
+            const std::string_view words = single.second;
             const auto theirs = from.find(property);
             if (theirs == std::string::npos) {
                 continue;
@@ -409,41 +412,14 @@ std::string addressKey(const PostalAddress& a) {
            ContactMatcher::normName(a.postalCode) + "|" + ContactMatcher::normName(a.country);
 }
 
-Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
-             std::vector<std::string>* notices) {
-    auto plan = ContactMerger::plan(members);
-    if (!plan) {
-        return Status::okStatus();
-    }
-    std::string keptID;
-    const std::unordered_set<std::string> removed(plan->removeIDs.begin(), plan->removeIDs.end());
-    for (const auto& m : members) {
-        if (!removed.contains(m.id)) {
-            keptID = m.id;
-            break;
-        }
-    }
-    std::vector<std::string> ids{keptID};
-    ids.insert(ids.end(), plan->removeIDs.begin(), plan->removeIDs.end());
-    std::vector<ContactStore::Contact> read;
-    auto status = store.read(ids, read);
-    if (!status.ok()) {
-        return status;
-    }
-    auto kept = std::find_if(read.begin(), read.end(),
-                             [&](const ContactStore::Contact& c) { return c.id == keptID; });
-    if (keptID.empty() || kept == read.end()) {
-        return MergeError::status();
-    }
-    ContactStore::Contact target = *kept;
-    std::vector<const ContactStore::Contact*> others;
-    for (const auto& c : read) {
-        if (c.id != keptID) {
-            others.push_back(&c);
-        }
-    }
+namespace {
 
-    Target to(target.card);
+// The kept card with what it lacks from the others, in the writer's order;
+// `notices` gets what the user should know of it (see merge()).
+VCard mergedCard(const VCard& kept, const std::vector<const ContactStore::Contact*>& others,
+                 std::vector<std::string>* notices) {
+    VCard card = kept;
+    Target to(card);
     to.notices = notices;
     for (const auto* other : others) {
         const auto& from = other->card;
@@ -464,11 +440,105 @@ Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
         to.addNotes(from);
     }
     to.finish();
-    std::vector<std::string> removals;
-    for (const auto* other : others) {
-        removals.push_back(other->id);
+    return card;
+}
+
+} // namespace
+
+MergeOutcome mergeGroups(ContactStore& store,
+                         const std::vector<std::vector<ContactRecord>>& groups) {
+    MergeOutcome outcome;
+    const auto fail = [&](int groupCount, const Status& why) {
+        outcome.failed += groupCount;
+        if (outcome.status.ok()) {
+            outcome.status = why;
+        }
+    };
+    // The plans, and every contact they name read in one go.
+    struct Planned {
+        std::string keptID;
+        std::vector<std::string> removeIDs;
+    };
+    std::vector<Planned> planned;
+    std::vector<std::string> ids;
+    for (const auto& members : groups) {
+        auto plan = ContactMerger::plan(members);
+        if (!plan) {
+            continue;
+        }
+        const std::unordered_set<std::string> removed(plan->removeIDs.begin(),
+                                                      plan->removeIDs.end());
+        std::string keptID;
+        for (const auto& m : members) {
+            if (!removed.contains(m.id)) {
+                keptID = m.id;
+                break;
+            }
+        }
+        ids.push_back(keptID);
+        ids.insert(ids.end(), plan->removeIDs.begin(), plan->removeIDs.end());
+        planned.push_back({std::move(keptID), std::move(plan->removeIDs)});
     }
-    return store.save(target, removals);
+    if (planned.empty()) {
+        return outcome;
+    }
+    std::vector<ContactStore::Contact> read;
+    auto status = store.read(ids, read);
+    if (!status.ok()) {
+        fail(static_cast<int>(planned.size()), status);
+        return outcome;
+    }
+    std::unordered_map<std::string, const ContactStore::Contact*> byID;
+    for (const auto& c : read) {
+        byID.emplace(c.id, &c);
+    }
+
+    std::vector<ContactStore::Change> changes;
+    std::vector<std::string> notices;      // told only once the merges are saved
+    std::unordered_set<std::string> taken; // named by a group before
+    int removing = 0;
+    for (const auto& p : planned) {
+        const auto kept = byID.find(p.keptID);
+        const bool overlaps = std::any_of(p.removeIDs.begin(), p.removeIDs.end(),
+                                          [&](const auto& id) { return taken.contains(id); });
+        if (p.keptID.empty() || kept == byID.end() || taken.contains(p.keptID) || overlaps) {
+            fail(1, MergeError::status());
+            continue;
+        }
+        taken.insert(p.keptID);
+        taken.insert(p.removeIDs.begin(), p.removeIDs.end());
+        std::vector<const ContactStore::Contact*> others;
+        std::vector<std::string> removals;
+        for (const auto& id : p.removeIDs) {
+            if (const auto other = byID.find(id); other != byID.end() && id != p.keptID) {
+                others.push_back(other->second);
+                removals.push_back(id);
+            }
+        }
+        changes.push_back(
+            {{p.keptID, mergedCard(kept->second->card, others, &notices)}, std::move(removals)});
+        removing += static_cast<int>(p.removeIDs.size());
+    }
+    if (changes.empty()) {
+        return outcome;
+    }
+    status = store.save(changes);
+    if (!status.ok()) {
+        fail(static_cast<int>(changes.size()), status);
+        return outcome;
+    }
+    outcome.removed = removing;
+    outcome.notices = std::move(notices);
+    return outcome;
+}
+
+Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
+             std::vector<std::string>* notices) {
+    auto outcome = mergeGroups(store, {members});
+    if (notices) {
+        notices->insert(notices->end(), outcome.notices.begin(), outcome.notices.end());
+    }
+    return outcome.status;
 }
 
 } // namespace quillaby::ContactsService

@@ -84,14 +84,30 @@ void addMissing(const std::vector<T>& from, std::vector<T>& to, Key key) {
     }
 }
 
-// Merges one group inside the store: keeps the member the planner keeps,
-// copies into it what it lacks from the others (read afresh), and saves the
-// update and the removals as one unit. Fewer than two members: nothing
-// happens. The kept contact gone: MergeError::status(), nothing written.
-// Store errors are returned unchanged and leave the store as it was.
-// `notices`, when given, gets what the user should know of a merge that
-// succeeds: a value held once that another card gave differently, a line
-// left in a removed card because its name is not valid.
+// What merging several groups did.
+struct MergeOutcome {
+    int removed = 0; // contacts removed
+    int failed = 0;  // groups left as they were
+    Status status;   // why the first group that failed did; ok when none did
+    // What the user should know of the merges saved: a value held once that
+    // another card gave differently, a line left in a removed card because
+    // its name is not valid.
+    std::vector<std::string> notices;
+};
+
+// Merges the groups inside the store as one change of the book (one
+// ContactStore::save): for each group keeps the member the planner keeps and
+// copies into it what it lacks from the others (read afresh, all at once).
+// A group of fewer than two members is skipped. A group whose kept contact
+// is gone, or that names a contact of an earlier group, fails with
+// MergeError::status() and is left out; the others still merge. A store
+// error fails every group, is returned unchanged and leaves the store as it
+// was.
+MergeOutcome mergeGroups(ContactStore& store,
+                         const std::vector<std::vector<ContactRecord>>& groups);
+
+// One group: the status of mergeGroups with it alone; `notices`, when
+// given, gets the outcome's notices.
 Status merge(ContactStore& store, const std::vector<ContactRecord>& members,
              std::vector<std::string>* notices = nullptr);
 

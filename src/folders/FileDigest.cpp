@@ -1,6 +1,7 @@
 #include "FileDigest.hpp"
 
 #include "folders/FileDuplicateFinder.hpp"
+#include "media/SharedLibrary.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,30 +17,64 @@ namespace quillaby {
 
 namespace {
 
-// Fetched once: the implicit fetch inside EVP_sha256() costs a lookup per file,
-// which shows on trees of many small files.
-const EVP_MD* sha256() {
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return md;
+// libcrypto is opened at the first SHA-256 rather than linked: resolving it
+// was most of quillaby-cli's start, and most runs never need it.
+struct Crypto {
+    decltype(&EVP_MD_fetch) mdFetch = nullptr;
+    decltype(&EVP_MD_CTX_new) contextNew = nullptr;
+    decltype(&EVP_MD_CTX_free) contextFree = nullptr;
+    decltype(&EVP_DigestInit_ex2) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+    // Fetched once: the implicit fetch inside EVP_sha256() costs a lookup
+    // per file, which shows on trees of many small files.
+    EVP_MD* sha256 = nullptr;
+};
+
+// Null when libcrypto or one of its functions is missing.
+const Crypto* crypto() {
+    static const Crypto* loaded = []() -> const Crypto* {
+        static Crypto c;
+        void* library = SharedLibrary::open("crypto", 3);
+        if (!SharedLibrary::symbol(library, "EVP_MD_fetch", c.mdFetch) ||
+            !SharedLibrary::symbol(library, "EVP_MD_CTX_new", c.contextNew) ||
+            !SharedLibrary::symbol(library, "EVP_MD_CTX_free", c.contextFree) ||
+            !SharedLibrary::symbol(library, "EVP_DigestInit_ex2", c.init) ||
+            !SharedLibrary::symbol(library, "EVP_DigestUpdate", c.update) ||
+            !SharedLibrary::symbol(library, "EVP_DigestFinal_ex", c.final)) {
+            return nullptr;
+        }
+        c.sha256 = c.mdFetch(nullptr, "SHA256", nullptr);
+        return c.sha256 != nullptr ? &c : nullptr;
+    }();
+    return loaded;
 }
 
 struct ContextFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    void operator()(EVP_MD_CTX* c) const { crypto()->contextFree(c); }
 };
 
+// The thread's context started for a new digest; null when SHA-256 is not
+// available.
 EVP_MD_CTX* startSha256() {
-    thread_local std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    const EVP_MD* md = sha256();
-    if (!context || !md || EVP_DigestInit_ex2(context.get(), md, nullptr) != 1) {
+    const Crypto* c = crypto();
+    if (c == nullptr) {
+        return nullptr;
+    }
+    thread_local std::unique_ptr<EVP_MD_CTX, ContextFree> context(c->contextNew());
+    if (!context || c->init(context.get(), c->sha256, nullptr) != 1) {
         return nullptr;
     }
     return context.get();
 }
 
+bool updateSha256(EVP_MD_CTX* context, const void* data, std::size_t size) {
+    return crypto()->update(context, data, size) == 1;
+}
+
 bool finishSha256(EVP_MD_CTX* context, FileDigest& out) {
     unsigned int length = 0;
-    return EVP_DigestFinal_ex(context, out.value.data(), &length) == 1 &&
-           length == out.value.size();
+    return crypto()->final(context, out.value.data(), &length) == 1 && length == out.value.size();
 }
 
 // A regular file open for reading, as media/FileBytes.hpp's ReadOnlyFile
@@ -149,7 +184,7 @@ std::optional<FileDigest> FileDigest::of(const std::filesystem::path& path,
         if (n <= 0) {
             break; // end of file, or a read error: digest what was read
         }
-        EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(n));
+        updateSha256(context, buffer.data(), static_cast<std::size_t>(n));
         out.bytesRead += n;
         remaining -= n;
     }
@@ -183,7 +218,7 @@ std::optional<FileDigest> FileDigest::prefix(int folder, const char* name, std::
     if (file.size() <= bytes) {
         // The whole file: its exact digest, so it need not be read again.
         EVP_MD_CTX* context = startSha256();
-        if (!context || EVP_DigestUpdate(context, buffer.data(), read) != 1 ||
+        if (!context || !updateSha256(context, buffer.data(), read) ||
             !finishSha256(context, out)) {
             return std::nullopt;
         }

@@ -4,10 +4,13 @@
 #include "library/InMemoryLibrary.hpp"
 
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <time.h>
 
 using namespace quillaby;
 using quillaby::testing::pairedPhotos;
@@ -85,37 +88,56 @@ private slots:
     void deletionFollowsWhatTheLibraryDid();
     void deletionIsRefusedWhileBusy();
     void destroyingDuringAScanStopsIt();
+    void countsFollowEveryEdit();
 };
 
 void AppModelTest::startStateFollowsTheCacheFile_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("hasPartial");
     QTest::addColumn<bool>("hasDate");
+    QTest::addColumn<bool>("damaged"); // the window says that part could not be read
+    QTest::addColumn<double>("modified"); // the file's time, seconds since 2001; 0: now
     const QString rec = R"("a":{"mod":1,"bytes":2,"sharp":3,"contrast":4})";
+    // The writer dates the file with the date it holds.
     QTest::newRow("interrupted")
         << R"({"version":3,"complete":false,"date":700000000.5,"records":{)" + rec + "}}" << true
-        << true;
+        << true << false << 700000000.5;
     QTest::newRow("complete") << R"({"version":3,"complete":true,"date":700000000.5,"records":{)" +
                                      rec + "}}"
-                              << false << true;
+                              << false << true << false << 700000000.5;
+    // An unchanged rescan moves only the file's time on: that is the date.
+    QTest::newRow("complete and redated")
+        << R"({"version":4,"complete":true,"date":600000000,"records":{)" + rec + "}}" << false
+        << true << false << 700000000.5;
     QTest::newRow("interrupted but empty")
-        << R"({"version":3,"complete":false,"date":700000000.5,"records":{}})" << false << true;
+        << R"({"version":3,"complete":false,"date":700000000.5,"records":{}})" << false << true
+        << false << 700000000.5;
     // A bad record is left out; the file still tells when it was written.
     QTest::newRow("only a bad record")
         << R"({"version":3,"complete":true,"date":700000000.5,"records":{"a":{}}})" << false
-        << true;
+        << true << true << 700000000.5;
     QTest::newRow("unreadable") << R"({"version":3,"complete":false,"date":7,"records")" << false
-                                << false;
-    QTest::newRow("missing") << QString() << false << false;
+                                << false << false << 0.0;
+    QTest::newRow("missing") << QString() << false << false << false << 0.0;
 }
 
 void AppModelTest::startStateFollowsTheCacheFile() {
     QFETCH(QString, content);
     QFETCH(bool, hasPartial);
     QFETCH(bool, hasDate);
+    QFETCH(bool, damaged);
+    QFETCH(double, modified);
     Fixture f;
     if (!content.isNull()) {
         std::ofstream(f.cacheFile()) << content.toStdString();
+    }
+    if (modified > 0) {
+        const double since1970 = modified + 978307200.0;
+        timespec t{};
+        t.tv_sec = time_t(since1970);
+        t.tv_nsec = long((since1970 - double(t.tv_sec)) * 1e9);
+        const timespec times[2] = {t, t};
+        QCOMPARE(::utimensat(AT_FDCWD, f.cacheFile().c_str(), times, 0), 0);
     }
     auto model = f.model();
     QCOMPARE(model->hasPartial(), hasPartial);
@@ -127,7 +149,11 @@ void AppModelTest::startStateFollowsTheCacheFile() {
     QVERIFY(model->selections().empty());
     QVERIFY(!model->scanning());
     QVERIFY(model->canScan());
-    QCOMPARE(model->message(), QString());
+    QCOMPARE(!model->message().isEmpty(), damaged);
+    if (damaged) {
+        QVERIFY2(model->message().contains(QStringLiteral("could not be read: 1.")),
+                 qPrintable(model->message()));
+    }
     QCOMPARE(f.library.counters().fetchAllCalls, 0);
 }
 
@@ -505,4 +531,76 @@ void AppModelTest::destroyingDuringAScanStopsIt() {
 }
 
 QTEST_GUILESS_MAIN(AppModelTest)
+// The counts the model keeps between edits equal the selection's own count
+// of the result, after every kind of edit.
+void AppModelTest::countsFollowEveryEdit() {
+    Fixture f;
+    auto model = f.model();
+    PhotoScanner::Output out;
+    out.complete = true;
+    for (int i = 0; i < 8; ++i) {
+        MediaItem m;
+        m.id = "d" + std::to_string(i) + ".jpg";
+        m.bytes = 1000 + 10 * (i / 2); // copies: one size, one picture
+        m.date = dateFromSecondsSince1970(1.6e9 + i * 600.0);
+        m.pixelWidth = 100 + i / 2;
+        m.pixelHeight = 100;
+        m.sharpness = 500;
+        m.contrast = 50;
+        Signature sig(256);
+        for (std::size_t b = 0; b < sig.size(); ++b)
+            sig[b] = std::uint8_t((i / 2) * 131 + int(b) * (7 + i / 2));
+        out.sigs[m.id] = std::move(sig);
+        out.items.push_back(std::move(m));
+    }
+    for (int i = 0; i < 3; ++i) {
+        MediaItem m;
+        m.id = "s" + std::to_string(i) + ".png";
+        m.bytes = 10 + i;
+        m.isScreenshot = true;
+        out.items.push_back(std::move(m));
+    }
+    model->finish(std::move(out));
+    QCOMPARE(model->groupCount(QStringLiteral("duplicates")), 4);
+    QCOMPARE(model->itemCount(QStringLiteral("screenshots")), 3);
+    const auto check = [&](const char* step) {
+        for (const Category c : {Category::duplicates, Category::screenshots}) {
+            const auto text = rawValue(c);
+            const QString raw = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            const CategoryResult& r = model->result(c);
+            const Selection& s = model->selection(c);
+            QVERIFY2(model->selectedCount(raw) == s.count(r), step);
+            QVERIFY2(model->selectedBytes(raw) == s.bytes(r), step);
+            QVERIFY2(model->itemCount(raw) == int(r.allItems().size()), step);
+        }
+    };
+    const QString dup = QStringLiteral("duplicates");
+    const QString shots = QStringLiteral("screenshots");
+    check("suggested");
+    QVERIFY(model->selectedCount(dup) == 4);
+    const QString marked = QString::fromStdString(*model->selection(Category::duplicates).marked.begin());
+    model->unmark(dup, marked);
+    check("unmarked");
+    QVERIFY(model->mark(dup, marked));
+    check("marked again");
+    model->mark(dup, marked);
+    check("marked twice");
+    model->setMarked(Category::duplicates, "d0.jpg", true);
+    model->setMarked(Category::duplicates, "not-an-item", true);
+    check("set marked");
+    model->keepOnly(dup, QStringLiteral("d3.jpg"));
+    check("keep only");
+    model->selectAll(shots);
+    check("select all");
+    model->mark(shots, QStringLiteral("s1.png"));
+    model->unmark(shots, QStringLiteral("s2.png"));
+    check("flat edits");
+    model->setSelection(Category::duplicates, Selection{});
+    check("replaced");
+    model->selectSuggested(dup);
+    check("suggested again");
+    model->removeDeleted({"d0.jpg", "s0.png"});
+    check("after a deletion");
+}
+
 #include "AppModelTest.moc"

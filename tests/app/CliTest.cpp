@@ -1,6 +1,8 @@
 // quillaby-cli as a script sees it: what a scan and a folder search could not
 // read is counted and named in the JSON, and a cache that cannot be written
 // is an error, never a silent success.
+#include <filesystem>
+#include <fstream>
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
@@ -9,8 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,8 +128,8 @@ private slots:
         ::chmod(closed.c_str(), 0);
         const bool rootReads = ::access(closed.c_str(), R_OK) == 0;
 
-        const Run scan = cli({"scan", "--library", QString::fromStdString(tree.string()),
-                              "--cache", dir_.filePath("cache.json")});
+        const Run scan = cli({"scan", "--library", QString::fromStdString(tree.string()), "--cache",
+                              dir_.filePath("cache.json")});
         ::chmod(closed.c_str(), 0700);
         QCOMPARE(scan.exitCode, 0);
         QMap<QString, QString> expected{{"cut.jpg", "undecodable"},
@@ -181,11 +181,21 @@ private slots:
             {dir_.path(), "is not a regular file"},
         };
         for (const auto& c : cases) {
-            const Run run = cli({"scan", "--library", QString::fromStdString(tree.string()),
-                                 "--cache", c.cache});
+            const Run run = cli(
+                {"scan", "--library", QString::fromStdString(tree.string()), "--cache", c.cache});
             QCOMPARE(run.exitCode, 2);
             QVERIFY2(run.error.contains(c.says), qPrintable(run.error));
         }
+    }
+
+    // An address book that cannot be read is a failed run (exit 1, as the
+    // manual says), told once with the reason.
+    void anAddressBookThatCannotBeReadFailsOnce() {
+        const QString missing = dir_.filePath("no-such-book.vcf");
+        const Run run = cli({"contacts", "--vcf", missing});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.error.count(missing), 1);
+        QVERIFY2(run.error.contains("No such file or directory"), qPrintable(run.error));
     }
 };
 

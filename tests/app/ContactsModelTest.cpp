@@ -1,6 +1,7 @@
 #include "app/contacts/ContactsModel.hpp"
 #include "app/Translations.hpp"
 
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 
 #include <atomic>
@@ -70,8 +71,8 @@ private:
         Status read(const std::vector<std::string>& ids, std::vector<Contact>& out) override {
             return watch([&] { return inner_->read(ids, out); });
         }
-        Status save(const Contact& update, const std::vector<std::string>& ids) override {
-            return watch([&] { return inner_->save(update, ids); });
+        Status save(const std::vector<Change>& changes) override {
+            return watch([&] { return inner_->save(changes); });
         }
 
     private:
@@ -318,9 +319,29 @@ private slots:
 
         QCOMPARE(model.message(),
                  QString("1 group could not be merged. The contacts were left as they were."));
-        QCOMPARE(memory->saves, 2);
+        QCOMPARE(memory->saves, 1); // the other group, in one change of the book
         QVERIFY(model.groups().empty());
         QCOMPARE(memory->contacts.size(), 4u);
+    }
+
+    // Why the book could not be written (a full disk…) reaches the user.
+    void aFailedMergeSaysWhy() {
+        auto memory = threeGroups();
+        WatchedAccess access(memory, Authorization::authorized);
+        ContactsModel model(access);
+        find(model);
+        const auto before = memory->contacts;
+        memory->failAt = "save";
+        memory->failure =
+            Status::ioError("Cannot write /home/u/.book.vcf.quillaby-tmp: No space left on device");
+        QSignalSpy finished(&model, &ContactsModel::mergeFinished);
+        QCOMPARE(merge(model, model.groups()), 0);
+        QCOMPARE(finished.at(0).at(1).toInt(), 3);
+        QCOMPARE(model.message(),
+                 QString("3 groups could not be merged: Cannot write "
+                         "/home/u/.book.vcf.quillaby-tmp: No space left on device. The contacts "
+                         "were left as they were."));
+        QCOMPARE(memory->contacts, before);
     }
 
     void mergeOfNothingSearchesAndSaysSo() {
@@ -371,7 +392,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return first >= 0; }, 10000));
 
         QCOMPARE(first, 3);
-        QCOMPARE(memory->saves, 3);
+        QCOMPARE(memory->saves, 1); // every group in one change of the book
         QVERIFY(access.calls > 3);
         QCOMPARE(access.mostInFlight.load(), 1);
     }

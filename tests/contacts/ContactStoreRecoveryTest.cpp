@@ -1,9 +1,10 @@
 // The file stores against everything outside one merge: a second opener
 // while it runs, a writer that died mid-way, a file edited after that, a
 // read-only book, and the Trash that takes what a merge removes.
-#include "contacts/stores/BookLock.hpp"
 #include "contacts/ContactsService.hpp"
+#include "contacts/stores/BookLock.hpp"
 #include "contacts/stores/ContactStore.hpp"
+#include "contacts/stores/StoreFaults.hpp"
 #include "support/TempDir.hpp"
 
 #include <fcntl.h>
@@ -77,9 +78,12 @@ struct Book {
     bool vdir;
     fs::path path; // the folder, or the .vcf file
 
-    Status open(std::unique_ptr<ContactStore>& out, ContactStore::Options options = {}) const {
-        return vdir ? openVdirContactStore(path.string(), out, std::move(options))
-                    : openVcfFileContactStore(path.string(), out, std::move(options));
+    Status open(std::unique_ptr<ContactStore>& out, ContactStore::Options options = {},
+                StoreFaults faults = {}) const {
+        return vdir ? openVdirContactStoreWithFaults(path.string(), out, std::move(options),
+                                                     std::move(faults))
+                    : openVcfFileContactStoreWithFaults(path.string(), out, std::move(options),
+                                                        std::move(faults));
     }
     fs::path folder() const { return vdir ? path : path.parent_path(); }
 };
@@ -110,21 +114,25 @@ Status mergeClara(ContactStore& store) {
 }
 
 // A writer that dies (as by a kill) when it reaches `step`, holding the
-// lock until then, with `trash` as its sink.
+// lock until then, with `trash` as its sink; at "trash" it dies as its sink
+// is called.
 void writerDiesAt(const Book& book, const std::string& step, Trash& trash) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ContactStore::Options options;
         options.putAside = trash.sink();
-        options.hook = [&](std::string_view at) {
+        if (step == "trash") {
+            options.putAside = [](const std::string&) -> Status { ::_exit(0); };
+        }
+        const StoreFaults faults = [&](std::string_view at) {
             if (at == step) {
                 ::_exit(0);
             }
             return Status::okStatus();
         };
         std::unique_ptr<ContactStore> store;
-        if (book.open(store, options).ok()) {
+        if (book.open(store, options, faults).ok()) {
             mergeClara(*store);
         }
         ::_exit(1); // the step was never reached
@@ -169,8 +177,7 @@ TEST(ContactStoreRecoveryTest, TheJournalAgainstOtherProgramsAndCrashes) {
         {"a second opener during every step of a vdir merge neither reads nor undoes it", true,
          [](const Book& book, Trash&) {
              int tried = 0;
-             ContactStore::Options options;
-             options.hook = [&](std::string_view) {
+             const StoreFaults faults = [&](std::string_view) {
                  ++tried;
                  std::unique_ptr<ContactStore> second;
                  ContactStore::Options quick;
@@ -184,7 +191,7 @@ TEST(ContactStoreRecoveryTest, TheJournalAgainstOtherProgramsAndCrashes) {
                  return Status::okStatus();
              };
              std::unique_ptr<ContactStore> store;
-             ASSERT_TRUE(book.open(store, options).ok());
+             ASSERT_TRUE(book.open(store, {}, faults).ok());
              ASSERT_TRUE(mergeClara(*store).ok());
              EXPECT_GE(tried, 7);
              EXPECT_EQ(phonesRead(book),
@@ -192,8 +199,7 @@ TEST(ContactStoreRecoveryTest, TheJournalAgainstOtherProgramsAndCrashes) {
          }},
         {"a second opener during a single-file merge waits it out or says it is busy", false,
          [](const Book& book, Trash&) {
-             ContactStore::Options options;
-             options.hook = [&](std::string_view step) {
+             const StoreFaults faults = [&](std::string_view step) {
                  if (step == "install") {
                      std::unique_ptr<ContactStore> second;
                      ContactStore::Options quick;
@@ -203,7 +209,7 @@ TEST(ContactStoreRecoveryTest, TheJournalAgainstOtherProgramsAndCrashes) {
                  return Status::okStatus();
              };
              std::unique_ptr<ContactStore> store;
-             ASSERT_TRUE(book.open(store, options).ok());
+             ASSERT_TRUE(book.open(store, {}, faults).ok());
              ASSERT_TRUE(mergeClara(*store).ok());
              EXPECT_EQ(phonesRead(book).size(), 2u);
          }},
@@ -235,6 +241,43 @@ TEST(ContactStoreRecoveryTest, TheJournalAgainstOtherProgramsAndCrashes) {
              EXPECT_TRUE(anyNoticeHas(*store, "a.vcf was changed"));
              EXPECT_EQ(files(book.path).size(), 4u); // no hidden file left
          }},
+        {"an edit that kept the size and modification time after the crash stays", true,
+         [](const Book& book, Trash& trash) {
+             writerDiesAt(book, "sync", trash);
+             const auto kept = book.path / "a.vcf";
+             std::string edited = readFile(kept);
+             const auto digit = edited.find("0147");
+             ASSERT_NE(digit, std::string::npos);
+             edited[digit] = '9'; // one digit, by a program that keeps the time
+             struct stat st {};
+             ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+             writeFile(kept, edited);
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+             Trash later(trash.dir / "later");
+             std::unique_ptr<ContactStore> store;
+             ContactStore::Options options;
+             options.putAside = later.sink();
+             ASSERT_TRUE(book.open(store, options).ok());
+             EXPECT_EQ(readFile(kept), edited);
+             ASSERT_EQ(later.items.size(), 1u);
+             EXPECT_EQ(later.items[0].second, kA); // the text before the merge
+             EXPECT_TRUE(anyNoticeHas(*store, "a.vcf was changed"));
+         }},
+        {"a copy of a single file on its way to the Trash goes on there at the next opening", false,
+         [](const Book& book, Trash& trash) {
+             const auto before = readFile(book.path);
+             writerDiesAt(book, "trash", trash);
+             Trash later(trash.dir / "later");
+             std::unique_ptr<ContactStore> store;
+             ContactStore::Options options;
+             options.putAside = later.sink();
+             ASSERT_TRUE(book.open(store, options).ok());
+             EXPECT_EQ(files(book.folder()), (Files{{"contacts.vcf", before}}));
+             ASSERT_EQ(later.items.size(), 1u);
+             EXPECT_EQ(later.items[0].second, before);
+             EXPECT_TRUE(anyNoticeHas(*store, "was moved to the Trash"));
+         }},
         {"a removed card synced back after the crash stays; so does the newer kept file", true,
          [](const Book& book, Trash& trash) {
              writerDiesAt(book, "commit", trash);
@@ -265,7 +308,8 @@ TEST(ContactStoreRecoveryTest, TheJournalAgainstOtherProgramsAndCrashes) {
          [](const Book& book, Trash&) {
              const auto temp = book.folder() / ".contacts.vcf.quillaby-tmp";
              writeFile(temp, "half");
-             const auto lockFile = book.folder() / ".contacts.vcf.quillaby-lock";
+             std::string lockFile;
+             ASSERT_TRUE(BookLock::fileFor(book.folder(), "contacts.vcf", lockFile).ok());
              const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
              ASSERT_GE(fd, 0);
              ASSERT_EQ(::flock(fd, LOCK_EX), 0); // another process is saving
@@ -352,6 +396,128 @@ TEST(ContactStoreRecoveryTest, MergesPutWhatTheyRemoveInTheTrash) {
             EXPECT_EQ(mergeClara(*s).message(), "The Trash is full.");
             EXPECT_EQ(files(fresh.folder()), before);
         }
+    }
+}
+
+} // namespace
+} // namespace quillaby
+
+namespace quillaby {
+namespace {
+
+// Merging many groups is one change of the book: one journal (vdir) or one
+// rewrite and one copy in the Trash (single file), and each file the merge
+// replaces or removes in the Trash once.
+TEST(ContactStoreRecoveryTest, MergingManyGroupsIsOneChangeOfTheBook) {
+    const std::string kZ2 =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:z-10\r\nN:Other;Pat;;;\r\nTEL:+1 212 555 0111\r\n"
+        "END:VCARD\r\n";
+    for (const bool vdir : {true, false}) {
+        SCOPED_TRACE(vdir ? "vdir" : "single file");
+        TempDir dir;
+        const Book book = makeBook(dir, vdir);
+        if (vdir) {
+            writeFile(book.path / "z2.vcf", kZ2);
+        } else {
+            writeFile(book.path, readFile(book.path) + kZ2);
+        }
+        Trash trash(dir / "trash");
+        ContactStore::Options options;
+        options.putAside = trash.sink();
+        std::map<std::string, int> steps;
+        const StoreFaults count = [&](std::string_view step) {
+            ++steps[std::string(step)];
+            return Status::okStatus();
+        };
+        std::unique_ptr<ContactStore> store;
+        ASSERT_TRUE(book.open(store, options, count).ok());
+        std::vector<ContactRecord> all;
+        ASSERT_TRUE(ContactsService::fetchAll(*store, all).ok());
+        std::vector<std::vector<ContactRecord>> groups(2);
+        for (const auto& r : all) {
+            groups[r.givenName == "Clara" ? 0 : 1].push_back(r);
+        }
+        const auto outcome = ContactsService::mergeGroups(*store, groups);
+        ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
+        EXPECT_EQ(outcome.removed, 3);
+        EXPECT_EQ(outcome.failed, 0);
+        EXPECT_EQ(steps["stage"], 1);
+        EXPECT_EQ(steps["install"], 1);
+        EXPECT_EQ(steps[vdir ? "journal" : "aside"], 1);
+        EXPECT_EQ(trash.items.size(), vdir ? 5u : 1u);
+        EXPECT_EQ(phonesRead(book).size(), 3u); // Clara's two numbers and Pat's
+        EXPECT_EQ(files(book.folder()).size(), vdir ? 2u : 1u);
+    }
+}
+
+// Finding duplicates writes nothing into the book's folder, which sync
+// programs may upload: no lock file, nothing hidden. The lock lives in the
+// user's runtime folder and still keeps a second opener out during a merge
+// (see the journal tests above).
+TEST(ContactStoreRecoveryTest, ReadingTheBookWritesNothingBesideIt) {
+    for (const bool vdir : {true, false}) {
+        SCOPED_TRACE(vdir ? "vdir" : "single file");
+        TempDir dir;
+        const Book book = makeBook(dir, vdir);
+        const auto names = [&] {
+            std::vector<std::string> out;
+            for (const auto& e : fs::directory_iterator(book.folder())) {
+                out.push_back(e.path().filename().string());
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto before = names();
+        std::unique_ptr<ContactStore> store;
+        ASSERT_TRUE(book.open(store).ok());
+        std::vector<ContactRecord> records;
+        ASSERT_TRUE(ContactsService::fetchAll(*store, records).ok());
+        std::vector<ContactStore::Contact> contacts;
+        ASSERT_TRUE(store->readAll(contacts).ok());
+        ASSERT_TRUE(store->read({records.front().id}, contacts).ok());
+        EXPECT_EQ(names(), before);
+    }
+}
+
+// Before the merged book takes the old one's place it is read back: a new
+// text that lost a value (a writer's fault, a disk that dropped bytes) is
+// never installed, and the book stays as it was.
+TEST(ContactStoreRecoveryTest, ABookThatDoesNotReadBackAsWrittenIsNotInstalled) {
+    for (const bool vdir : {true, false}) {
+        SCOPED_TRACE(vdir ? "vdir" : "single file");
+        TempDir dir;
+        const Book book = makeBook(dir, vdir);
+        const auto before = files(book.folder());
+        Trash trash(dir / "trash");
+        ContactStore::Options options;
+        options.putAside = trash.sink();
+        // Between writing and reading back, a number loses a digit.
+        const StoreFaults damage = [&](std::string_view step) {
+            if (step == "check") {
+                for (const auto& e : fs::directory_iterator(book.folder())) {
+                    const auto name = e.path().filename().string();
+                    if (name.find("quillaby-tmp") != std::string::npos ||
+                        name.find("quillaby-merge.new") != std::string::npos) {
+                        auto text = readFile(e.path());
+                        const auto at = text.find("0199");
+                        if (at != std::string::npos) {
+                            text.erase(at, 1);
+                            fs::remove(e.path());
+                            writeFile(e.path(), text);
+                        }
+                    }
+                }
+            }
+            return Status::okStatus();
+        };
+        std::unique_ptr<ContactStore> store;
+        ASSERT_TRUE(book.open(store, options, damage).ok());
+        const auto status = mergeClara(*store);
+        EXPECT_EQ(status.code(), Status::Code::failed);
+        EXPECT_NE(status.message().find("did not read back as written"), std::string::npos)
+            << status.message();
+        EXPECT_EQ(files(book.folder()), before);
+        EXPECT_TRUE(trash.items.empty());
     }
 }
 

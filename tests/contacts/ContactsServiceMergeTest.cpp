@@ -2,6 +2,7 @@
 // in the merged card, which reads back to the same values.
 #include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 #include "contacts/vcard/VCardText.hpp"
@@ -185,6 +186,29 @@ TEST(ContactsServiceMergeTest, EveryValueOfBothCardsIsInTheMergedCard) {
              EXPECT_NE(m.written.find("X-TWITTER:@jdoe"), std::string::npos);
              ASSERT_EQ(m.notices.size(), 1u);
              EXPECT_NE(m.notices[0].find("X-messaging/twitter-All"), std::string::npos);
+         }},
+        {"a line added after a soft break that only END ended is not taken in",
+         crlf({"BEGIN:VCARD", "VERSION:2.1", "N:Doe;John", "TEL:+15551234567",
+               "EMAIL:john@doe.example", "NOTE;ENCODING=QUOTED-PRINTABLE:kept=", "END:VCARD"}) +
+             crlf({"BEGIN:VCARD", "VERSION:2.1", "N:Doe;John", "TEL:+15551234567", "TITLE:Chief",
+                   "END:VCARD"}),
+         [](const Merged& m) {
+             const auto back = VCardCodec::parse(m.written).cards.at(0);
+             ASSERT_TRUE(find(back, "TITLE"));
+             EXPECT_EQ(VCardCodec::text(*find(back, "NOTE")), "kept");
+         }},
+        {"a header folded before its colon after a picture is not read as picture data",
+         crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;John;;;", "TEL:+15551234567",
+               "EMAIL:john@doe.example", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ", "END:VCARD"}) +
+             crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;John;;;", "TEL:+15551234567",
+                   "X-SOMETHING;X-A-VERY-LONG-PARAMETER-NAME=A-VERY-LONG-PARAMETER-VALUE-"
+                   "THAT-FOLDS:x",
+                   "END:VCARD"}),
+         [](const Merged& m) {
+             const auto back = VCardCodec::parse(m.written).cards.at(0);
+             ASSERT_TRUE(find(back, "X-SOMETHING"));
+             EXPECT_EQ(VCardCodec::binary(*find(back, "PHOTO")),
+                       VCardCodec::binary(*find(m.card, "PHOTO")));
          }},
         {"a birthday the kept card already has another of is named, not added",
          crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;John;;;", "TEL:+15551234567",

@@ -1,6 +1,7 @@
 #include "contacts/ContactsService.hpp"
 
 #include "contacts/ContactLabels.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 
@@ -370,7 +371,7 @@ TEST(ContactsServiceTest, MergeFailuresLeaveEveryContactAsItWas) {
         EXPECT_TRUE(ContactsService::MergeError::is(status));
         EXPECT_EQ(
             status.message(),
-            "These contacts changed since they were found. Tap Look again and try once more.");
+            "These contacts changed since they were found. Choose Look again and try once more.");
         EXPECT_EQ(book.memory->contacts, before);
     }
     for (const char* step : {"read", "save"}) {

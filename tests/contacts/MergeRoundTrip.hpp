@@ -5,12 +5,14 @@
 // value of both inputs must be in it: list values by their duplicate keys,
 // notes as paragraphs, categories one by one, every other property by its
 // name and value. Not carried, by design: what a card holds once (the kept
-// card's stays), the card's own identity, and lines whose names other
-// readers reject. Header-only; returns what is missing, empty when nothing is.
+// card's stays), the card's own identity and structure (a stray END:VCARD
+// property would end the card), and lines whose names other readers reject. Header-only; returns
+// what is missing, empty when nothing is.
 #pragma once
 
 #include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 
@@ -32,8 +34,8 @@ inline std::string upperName(const VCard::Property& p) {
 
 inline bool heldOnce(const std::string& name) {
     static const std::set<std::string> names = {
-        "VERSION",    "UID",       "REV",         "PRODID",       "N",
-        "FN",         "KIND",      "GENDER",      "BDAY",         "X-ABUID",
+        "BEGIN",      "END",       "VERSION",     "UID",          "REV",  "PRODID",
+        "N",          "FN",        "KIND",        "GENDER",       "BDAY", "X-ABUID",
         "X-ABSHOWAS", "X-ABLABEL", "SORT-STRING", "CLIENTPIDMAP", "AGENT"};
     return names.count(name) > 0;
 }

@@ -1,5 +1,6 @@
 #include "contacts/ContactsService.hpp"
 #include "contacts/stores/ContactStore.hpp"
+#include "contacts/stores/StoreFaults.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "support/TempDir.hpp"
 
@@ -100,11 +101,10 @@ TEST(VcfFileContactStoreTest, AFailedSaveLeavesTheFileByteIdentical) {
         auto original = kAnna + kAnna2;
         writeFile(file, original);
         std::unique_ptr<ContactStore> store;
-        ContactStore::Options options;
-        options.hook = [&](std::string_view step) {
+        const StoreFaults faults = [&](std::string_view step) {
             return step == failing ? Status::ioError("injected") : Status::okStatus();
         };
-        ASSERT_TRUE(openVcfFileContactStore(file.string(), store, options).ok());
+        ASSERT_TRUE(openVcfFileContactStoreWithFaults(file.string(), store, {}, faults).ok());
         std::vector<ContactRecord> records;
         ASSERT_TRUE(ContactsService::fetchAll(*store, records).ok());
         EXPECT_EQ(ContactsService::merge(*store, records).message(), "injected");

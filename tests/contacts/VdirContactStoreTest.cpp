@@ -1,5 +1,6 @@
 #include "contacts/ContactsService.hpp"
 #include "contacts/stores/ContactStore.hpp"
+#include "contacts/stores/StoreFaults.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardMapping.hpp"
 #include "support/TempDir.hpp"
@@ -57,11 +58,9 @@ void fillBook(const std::string& folder) {
     writeFile(fs::path(folder) / "z.vcf", vcard("z-9", "N:Other;Person;;;\r\nFN:Person Other\r\n"));
 }
 
-std::unique_ptr<ContactStore> open(const std::string& folder, ContactStore::StepHook hook = {}) {
+std::unique_ptr<ContactStore> open(const std::string& folder, StoreFaults faults = {}) {
     std::unique_ptr<ContactStore> store;
-    ContactStore::Options options;
-    options.hook = std::move(hook);
-    auto status = openVdirContactStore(folder, store, std::move(options));
+    auto status = openVdirContactStoreWithFaults(folder, store, {}, std::move(faults));
     EXPECT_TRUE(status.ok()) << status.message();
     return store;
 }
@@ -141,11 +140,11 @@ TEST(VdirContactStoreTest, SaveNeverTouchesAnythingOutsideTheFolder) {
     auto escape = "../" + fs::path(outside.path()).filename().string() + "/secret.vcf";
     // An update naming a path outside, or a link, is refused.
     for (const auto& id : {escape, std::string("link.vcf"), secret.string()}) {
-        EXPECT_FALSE(store->save({id, kept[0].card}, {}).ok()) << id;
+        EXPECT_FALSE(store->save({{{id, kept[0].card}, {}}}).ok()) << id;
     }
     EXPECT_EQ(snapshot(dir.path()), before);
     // Removals naming them are ignored; the rest of the save goes ahead.
-    ASSERT_TRUE(store->save(kept[0], {escape, secret.string(), "link.vcf", "b.vcf"}).ok());
+    ASSERT_TRUE(store->save({{kept[0], {escape, secret.string(), "link.vcf", "b.vcf"}}}).ok());
     EXPECT_TRUE(fs::exists(secret));
     EXPECT_TRUE(fs::is_symlink(fs::path(dir.path()) / "link.vcf"));
     EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "b.vcf"));
@@ -182,7 +181,7 @@ TEST(VdirContactStoreTest, AFileHoldingSeveralCardsIsNeverDeleted) {
     auto store = open(dir.path());
     std::vector<ContactStore::Contact> kept;
     ASSERT_TRUE(store->read({"a.vcf"}, kept).ok());
-    EXPECT_EQ(store->save(kept[0], {"b.vcf"}).code(), Status::Code::invalid);
+    EXPECT_EQ(store->save({{kept[0], {"b.vcf"}}}).code(), Status::Code::invalid);
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
@@ -249,8 +248,8 @@ TEST(VdirContactStoreTest, AFailureAtAnyStepLeavesEveryFileByteIdentical) {
         EXPECT_EQ(status.message(), "injected") << failedStep;
         EXPECT_EQ(snapshot(dir.path()), before) << "failed at " << failedStep;
     }
-    // stage, journal, backup, install, remove ×2, sync, commit, cleanup
-    EXPECT_EQ(failures, 9);
+    // stage, backup, check, journal, install, remove ×2, sync, commit, cleanup
+    EXPECT_EQ(failures, 10);
 }
 
 TEST(VdirContactStoreTest, AKillAtAnyMomentLeavesTheBookBeforeOrAfterOnceReopened) {
@@ -275,8 +274,7 @@ TEST(VdirContactStoreTest, AKillAtAnyMomentLeavesTheBookBeforeOrAfterOnceReopene
             ::close(pipeFds[0]);
             int calls = 0;
             std::unique_ptr<ContactStore> store;
-            ContactStore::Options options;
-            options.hook = [&](std::string_view) {
+            const StoreFaults faults = [&](std::string_view) {
                 if (atStep && calls++ == stopAt) {
                     char c = 'k';
                     (void)!::write(pipeFds[1], &c, 1);
@@ -284,7 +282,7 @@ TEST(VdirContactStoreTest, AKillAtAnyMomentLeavesTheBookBeforeOrAfterOnceReopene
                 }
                 return Status::okStatus();
             };
-            openVdirContactStore(dir.path(), store, std::move(options));
+            openVdirContactStoreWithFaults(dir.path(), store, {}, faults);
             if (!atStep) {
                 char c = 'g';
                 (void)!::write(pipeFds[1], &c, 1);

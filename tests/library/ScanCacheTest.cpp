@@ -91,7 +91,7 @@ TEST_F(ScanCacheTest, SaveAndReloadKeepsEveryRecordExactly) {
     EXPECT_NEAR(secondsSince1970(*reloaded.date()), secondsSince1970(now()), 1.0);
 }
 
-TEST_F(ScanCacheTest, FileFollowsTheVersionThreeFormat) {
+TEST_F(ScanCacheTest, FileFollowsTheVersionFourFormat) {
     ScanCache cache(url_);
     cache.records()["p"] = AssetRecord{10.5,
                                        7,
@@ -103,21 +103,27 @@ TEST_F(ScanCacheTest, FileFollowsTheVersionThreeFormat) {
                                        std::vector<std::uint8_t>{0xFF}};
     cache.records()["v"] =
         AssetRecord{0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt, std::nullopt};
+    cache.records()[std::string("line\nbreak\x01")] =
+        AssetRecord{0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt, std::nullopt};
     cache.save(false);
     const std::string text = readText();
     const auto j = nlohmann::json::parse(text);
-    EXPECT_EQ(j.at("version"), 3);
+    EXPECT_EQ(j.at("version"), 4);
     EXPECT_EQ(j.at("complete"), false);
-    // Seconds since 2001-01-01, with fractions.
-    const double expected = secondsSince1970(now()) - 978307200.0;
-    EXPECT_NEAR(j.at("date").get<double>(), expected, 2.0);
-    EXPECT_TRUE(j.at("date").is_number_float());
-    const auto& p = j.at("records").at("p");
-    EXPECT_EQ(p.at("sig"), "+/8=");
-    EXPECT_EQ(p.at("fine"), "/w==");
-    EXPECT_EQ(p.at("est"), true);
-    EXPECT_EQ(p.at("bytes"), 7);
-    EXPECT_EQ(p.at("mod"), 10.5);
+    // The header on the first line, then one line per record, then the end.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_TRUE(lines[0].starts_with("{\"version\":4,")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("\"records\":{")) << lines[0];
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(lines[std::size_t(i)].starts_with("\"")) << lines[std::size_t(i)];
+    }
+    EXPECT_EQ(lines[4], "}}");
     // The float is written by its shortest text.
     EXPECT_NE(text.find("\"q\":0.1}"), std::string::npos) << text;
     const auto& v = j.at("records").at("v");
@@ -166,7 +172,7 @@ TEST_F(ScanCacheTest, UnreadableOrOtherVersionFilesGiveAnEmptyCacheAndStayUntouc
     } cases[] = {
         {"version 1", file("1", R"("a":{)" + rec + "}"), false},
         {"an older version",
-         file(std::to_string(ScanCache::File::kVersion - 1), R"("a":{)" + rec + "}"), false},
+         file(std::to_string(ScanCache::File::kOldestCurrent - 1), R"("a":{)" + rec + "}"), false},
         {"a later version",
          file(std::to_string(ScanCache::File::kVersion + 1), R"("a":{)" + rec + "}"), true},
         {"version as text", file(R"("2")", R"("a":{)" + rec + "}"), true},
@@ -378,20 +384,19 @@ TEST_F(ScanCacheTest, RemoveRewritesWithANewDateFromASnapshot) {
     EXPECT_EQ(again.records(), expected);
 }
 
-// An unchanged rescan rewrites only the completeness and the date when the
-// file is the one this cache holds; whatever else is there is written whole.
-TEST_F(ScanCacheTest, SaveUnchangedRedatesTheFileOrWritesItWhole) {
+// An unchanged rescan writes nothing but the file's date when the file is
+// the one this cache holds; whatever else is there is written whole.
+TEST_F(ScanCacheTest, SaveUnchangedOnlyRedatesTheFileOrWritesItWhole) {
     {
         ScanCache cache(url_);
         cache.records() = sampleRecords();
         cache.save(true);
     }
-    // A spelling our writer never makes: kept only when the records' text is
-    // copied rather than encoded again.
-    std::string text = readText();
-    const std::string key = "\"records\":{";
-    text.insert(text.find(key) + key.size(), " ");
-    writeText(text);
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(url_.c_str(), &st);
+        return st.st_ino;
+    };
     const auto check = [&](const ScanCache::Records& expected, const Date& after, bool complete) {
         ScanCache reloaded(url_);
         EXPECT_EQ(reloaded.records(), expected);
@@ -401,37 +406,123 @@ TEST_F(ScanCacheTest, SaveUnchangedRedatesTheFileOrWritesItWhole) {
     };
 
     ScanCache loaded(url_);
-    Date before = *loaded.date();
+    const std::string text = readText();
+    const auto before = inode();
+    Date date = *loaded.date();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(loaded.saveUnchanged(true));
-    check(sampleRecords(), before, true);
-    EXPECT_NE(readText().find(key + " "), std::string::npos) << "the records were encoded again";
+    EXPECT_EQ(readText(), text) << "nothing is written";
+    EXPECT_EQ(inode(), before) << "no new file replaces it";
+    check(sampleRecords(), date, true);
     EXPECT_EQ(*loaded.date(), *ScanCache(url_).date()) << "the date shown is the date stored";
 
     // Another program's file in its place: this cache's records are written.
-    writeText("{\"version\":3,\"complete\":false,\"date\":1,\"records\":{}}");
-    before = *loaded.date();
+    writeText(R"({"version":4,"complete":false,"date":1,"records":{}})");
+    date = *loaded.date();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::string swapped = readText();
     EXPECT_TRUE(loaded.saveUnchanged(true));
-    EXPECT_NE(readText(), swapped);
+    check(sampleRecords(), date, true);
+
+    // Another completeness: written.
+    date = *loaded.date();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(loaded.saveUnchanged(false));
+    check(sampleRecords(), date, false);
 
     // Records changed in memory since the last write (remove, forget): whole.
     loaded.remove({"video.mp4"});
     loaded.records() = sampleRecords();
-    before = *loaded.date();
+    date = *loaded.date();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(loaded.saveUnchanged(false));
-    check(sampleRecords(), before, false);
+    check(sampleRecords(), date, false);
 
-    // A damaged file (cut short) is never copied on.
+    // A damaged file (cut short) is written whole.
     const std::string whole = readText();
     writeText(whole.substr(0, whole.size() / 2));
     ScanCache damaged(url_);
     damaged.records() = sampleRecords();
-    before = damaged.date().value_or(Date{});
+    date = damaged.date().value_or(Date{});
     EXPECT_TRUE(damaged.saveUnchanged(true));
-    check(sampleRecords(), before, true);
+    check(sampleRecords(), date, true);
+}
+
+// A file of the previous layout (one line) keeps its records and is written
+// in the new one at the next save.
+TEST_F(ScanCacheTest, AVersionThreeFileKeepsItsRecords) {
+    writeText(R"({"version":3,"complete":true,"date":5.5,"records":{)"
+              R"("a":{"mod":1,"bytes":2,"sharp":3,"contrast":4},)"
+              R"("b":{"mod":1,"bytes":2,"sharp":3,"contrast":4,"sig":"AQI="}}})");
+    ScanCache cache(url_);
+    EXPECT_EQ(cache.records().size(), 2u);
+    EXPECT_TRUE(cache.complete());
+    EXPECT_FALSE(cache.damaged());
+    EXPECT_EQ(cache.records().at("b").sig, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_TRUE(cache.saveUnchanged(true));
+    EXPECT_NE(readText().find("\"version\":4,"), std::string::npos);
+    EXPECT_EQ(ScanCache(url_).records(), cache.records());
+}
+
+// One damaged record line costs that record only, wherever the damage is;
+// the file reads as not complete, says how many records it lost and is kept
+// aside as .unreadable at the next save.
+TEST_F(ScanCacheTest, ADamagedRecordLineCostsOnlyThatRecord) {
+    ScanCache::Records twelve;
+    for (int i = 1; i <= 12; ++i) {
+        twelve["p" + std::to_string(i) + ".jpg"] = AssetRecord{
+            double(i), i, signature(i), 1.5, 2.5, std::nullopt, std::nullopt, std::nullopt};
+    }
+    {
+        ScanCache cache(url_);
+        cache.records() = twelve;
+        cache.save(true);
+    }
+    const std::string good = readText();
+    const std::size_t line = good.find("\"p11.jpg\":");
+    ASSERT_NE(line, std::string::npos);
+    const std::size_t sharp = good.find("\"sharp\"", line);
+    const auto replaced = [&](std::size_t at, std::size_t n, const std::string& by) {
+        std::string text = good;
+        text.replace(at, n, by);
+        return text;
+    };
+    // Records on the lines before the damaged one.
+    std::size_t before = 0;
+    for (const auto& [id, record] : twelve) {
+        before += good.find("\"" + id + "\":") < line;
+    }
+    ASSERT_EQ(good.compare(sharp, 11, "\"sharp\":1.5"), 0);
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t kept;
+    } cases[] = {
+        {"a stray X", replaced(sharp, 1, "X"), 11},
+        {"a stray brace", replaced(sharp, 1, "}"), 11},
+        {"a NUL byte", replaced(sharp, 1, std::string(1, '\0')), 11},
+        {"a wrong type", replaced(sharp, 11, "\"sharp\":\"x\""), 11},
+        {"a stray byte in its identifier", replaced(line, 1, "'"), 11},
+        {"cut inside the record", good.substr(0, sharp), before},
+    };
+    for (const auto& c : cases) {
+        fs::remove(fs::path(url_) += ".unreadable");
+        writeText(c.text);
+        {
+            ScanCache cache(url_);
+            EXPECT_EQ(cache.records().size(), c.kept) << c.what;
+            for (const auto& [id, record] : cache.records()) {
+                EXPECT_EQ(record, twelve.at(id)) << c.what << ": " << id;
+            }
+            EXPECT_FALSE(cache.records().contains("p11.jpg")) << c.what;
+            EXPECT_FALSE(cache.complete()) << c.what;
+            EXPECT_TRUE(cache.damaged()) << c.what;
+            EXPECT_GE(cache.skippedRecords(), 1) << c.what;
+            EXPECT_TRUE(cache.save(true)) << c.what;
+        }
+        std::ifstream aside(fs::path(url_) += ".unreadable", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.text) << c.what;
+        EXPECT_EQ(ScanCache(url_).records().size(), c.kept) << c.what;
+    }
 }
 
 TEST_F(ScanCacheTest, SaveInBackgroundWritesASnapshot) {

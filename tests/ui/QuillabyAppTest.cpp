@@ -1,5 +1,6 @@
 // The window's activation handler: each time the application becomes active
 // the contacts model takes the address-book permission as it is now.
+#include "contacts/stores/InMemoryContactStore.hpp"
 #include "support/UiHarness.hpp"
 
 #include <QDir>

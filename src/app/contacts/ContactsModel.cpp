@@ -1,9 +1,9 @@
 #include "app/contacts/ContactsModel.hpp"
 
 #include "app/PathText.hpp"
+#include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
-#include "contacts/ContactsService.hpp"
 
 #include <algorithm>
 #include <QDir>
@@ -41,15 +41,6 @@ QStringList noticesOf(const std::unique_ptr<ContactStore>& store) {
 }
 
 } // namespace
-
-struct ContactsModel::MergeRun {
-    std::vector<ContactGroup> groups;
-    std::size_t next = 0;
-    int removed = 0;
-    int failed = 0;
-    QStringList notices; // of the merges' stores
-    std::function<void(int)> done;
-};
 
 ContactsModel::ContactsModel(AddressBookAccess& book, QObject* parent)
     : QObject(parent), book_(book), access_(fromService(ContactsService::currentAccess(book))) {
@@ -149,65 +140,56 @@ void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(i
     }
     busy_ = true;
     setLoading(true);
-    auto run = std::make_shared<MergeRun>();
-    run->groups = std::move(groups);
-    run->done = std::move(done);
-    mergeNext(std::move(run));
-}
-
-void ContactsModel::mergeNext(std::shared_ptr<MergeRun> run) {
-    if (run->next == run->groups.size()) {
-        setLoading(false);
-        runFind([this, run] {
-            // What the merges met comes first; the new search's notes follow.
-            QStringList notices = run->notices;
-            for (const auto& notice : std::as_const(notices_)) {
-                if (!notices.contains(notice)) {
-                    notices.append(notice);
-                }
-            }
-            setNotices(notices);
-            setMessage(outcomeMessage(run->removed, run->failed));
-            busy_ = false;
-            emit mergeFinished(run->removed, run->failed);
-            if (run->done) {
-                run->done(run->removed);
-            }
-        });
-        return;
+    std::vector<std::vector<ContactRecord>> members;
+    members.reserve(groups.size());
+    for (auto& g : groups) {
+        members.push_back(std::move(g.members));
     }
-    std::vector<ContactRecord> members = run->groups[run->next].members;
-    worker_.start([this, run, members = std::move(members)] {
+    // Every group in one change of the book: one copy in the Trash, one
+    // rewrite, one check.
+    worker_.start([this, members = std::move(members), done = std::move(done)]() mutable {
         std::unique_ptr<ContactStore> store;
-        Status status = book_.open(store);
-        std::vector<std::string> mergeNotices;
+        ContactsService::MergeOutcome outcome;
+        const Status status = book_.open(store);
         if (status.ok()) {
-            status = ContactsService::merge(*store, members, &mergeNotices);
+            outcome = ContactsService::mergeGroups(*store, members);
+        } else {
+            outcome.failed = static_cast<int>(members.size());
+            outcome.status = status;
         }
-        const int removed = std::max(0, static_cast<int>(members.size()) - 1);
         QStringList notices = noticesOf(store);
-        if (status.ok()) {
-            for (const auto& notice : mergeNotices) {
-                notices.append(qs(notice));
-            }
+        for (const auto& notice : outcome.notices) {
+            notices.append(qs(notice));
         }
         QMetaObject::invokeMethod(
             this,
-            [this, run, ok = status.ok(), removed, notices = std::move(notices)] {
-                for (const auto& notice : notices) {
-                    if (!run->notices.contains(notice)) {
-                        run->notices.append(notice);
-                    }
-                }
-                if (ok) {
-                    run->removed += removed;
-                } else {
-                    ++run->failed;
-                }
-                ++run->next;
-                mergeNext(run);
+            [this, outcome, notices = std::move(notices), done = std::move(done)]() mutable {
+                mergeDone(outcome.removed, outcome.failed,
+                          outcome.status.ok() ? QString() : qs(outcome.status.message()), notices,
+                          std::move(done));
             },
             Qt::QueuedConnection);
+    });
+}
+
+void ContactsModel::mergeDone(int removed, int failed, const QString& reason,
+                              const QStringList& mergeNotices, std::function<void(int)> done) {
+    setLoading(false);
+    runFind([this, removed, failed, reason, mergeNotices, done = std::move(done)] {
+        // What the merge met comes first; the new search's notes follow.
+        QStringList notices = mergeNotices;
+        for (const auto& notice : std::as_const(notices_)) {
+            if (!notices.contains(notice)) {
+                notices.append(notice);
+            }
+        }
+        setNotices(notices);
+        setMessage(outcomeMessage(removed, failed, reason));
+        busy_ = false;
+        emit mergeFinished(removed, failed);
+        if (done) {
+            done(removed);
+        }
     });
 }
 
@@ -259,8 +241,23 @@ void ContactsModel::openSettings() {
     });
 }
 
-QString ContactsModel::outcomeMessage(int removed, int failed) {
+QString ContactsModel::outcomeMessage(int removed, int failed, const QString& reason) {
     if (failed > 0) {
+        // The system's reason (a full disk…) is what the user can act on;
+        // that the contacts changed since the search has its own sentence.
+        QString why = reason;
+        if (why == QString::fromUtf8(ContactsService::MergeError::description.data(),
+                                     ContactsService::MergeError::description.size())) {
+            why.clear();
+        }
+        while (why.endsWith(QLatin1Char('.'))) {
+            why.chop(1);
+        }
+        if (!why.isEmpty()) {
+            return tr("%n group(s) could not be merged: %1. The contacts were left as they were.",
+                      nullptr, failed)
+                .arg(why);
+        }
         return tr("%n group(s) could not be merged. The contacts were left as they were.", nullptr,
                   failed);
     }

@@ -1,7 +1,8 @@
 // ContactsModel: the one long-lived object behind the duplicate-contacts
 // screen: the permission, the groups of the last successful search, the busy
 // flag and the last outcome message. find() reads the address book and
-// groups it; merge() merges groups one after another and searches again.
+// groups it; merge() merges groups as one change of the book and searches
+// again.
 //
 // Lives on the GUI thread; every property changes there. The address-book
 // work runs on the model's own worker thread, one operation at a time, and
@@ -79,8 +80,9 @@ public:
     void find(std::function<void()> done);
     Q_INVOKABLE void find() { find(nullptr); }
 
-    // Merges the groups in order, one at a time, then searches again and sets
-    // the outcome message. `done` gets the number of contacts removed; 0 at
+    // Merges the groups as one change of the book (a group that changed
+    // since the search is left out), then searches again and sets the
+    // outcome message. `done` gets the number of contacts removed; 0 at
     // once, with nothing changed, while another operation runs.
     void merge(std::vector<ContactGroup> groups, std::function<void(int removed)> done);
     // The groups of the last search with these ids, in the order given; ids
@@ -98,8 +100,10 @@ public:
     // happens while an operation runs.
     Q_INVOKABLE void openSettings();
 
-    // "Merged. 2 duplicate contacts were combined…" or "1 group could not…".
-    static QString outcomeMessage(int removed, int failed);
+    // "Merged. 2 duplicate contacts were combined…" or "1 group could not
+    // be merged: <reason>. …"; `reason` is why a group failed (a store's
+    // message, such as a full disk), left out when empty.
+    static QString outcomeMessage(int removed, int failed, const QString& reason = {});
     static QString readFailureMessage(const QString& description);
 
 signals:
@@ -114,11 +118,10 @@ signals:
     void mergeFinished(int removed, int failed);
 
 private:
-    struct MergeRun;
-
     void runFind(std::function<void()> done);
     void readBook(std::function<void()> done);
-    void mergeNext(std::shared_ptr<MergeRun> run);
+    void mergeDone(int removed, int failed, const QString& reason, const QStringList& mergeNotices,
+                   std::function<void(int)> done);
 
     void setAccess(Access a);
     void setGroups(std::vector<ContactGroup> groups);

@@ -66,12 +66,7 @@ void SwipeSession::setMarked(const std::string& id, bool marked) {
     const auto c = parsedCategory();
     if (!model_ || !c)
         return;
-    Selection selection = model_->selection(*c);
-    if (marked)
-        selection.marked.insert(id);
-    else
-        selection.unmark(id);
-    model_->setSelection(*c, selection);
+    model_->setMarked(*c, id, marked);
 }
 
 bool SwipeSession::decide(bool toDelete) {
@@ -83,9 +78,7 @@ bool SwipeSession::decide(bool toDelete) {
     history_.push_back({index_, wasMarked});
     bool refused = false;
     if (toDelete) {
-        Selection selection = model_->selection(*c);
-        refused = !selection.mark(id, model_->result(*c));
-        model_->setSelection(*c, selection);
+        refused = !model_->mark(*c, id);
     } else {
         setMarked(id, false);
     }
@@ -148,10 +141,9 @@ QString SwipeSession::endText() const {
     const auto c = parsedCategory();
     if (!model_ || !c)
         return tr("%n marked to delete (%1).", nullptr, 0).arg(DisplayFormat::bytes(0));
-    const CategoryResult result = model_->result(*c);
-    const Selection selection = model_->selection(*c);
-    return tr("%n marked to delete (%1).", nullptr, int(selection.count(result)))
-        .arg(DisplayFormat::bytes(std::max<std::int64_t>(0, selection.bytes(result))));
+    // Counts the model keeps: no pass over the result per decision.
+    return tr("%n marked to delete (%1).", nullptr, model_->selectedCount(category_))
+        .arg(DisplayFormat::bytes(std::max<qint64>(0, model_->selectedBytes(category_))));
 }
 
 } // namespace quillaby

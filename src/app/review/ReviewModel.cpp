@@ -52,6 +52,8 @@ void ReviewModel::follow() {
 }
 
 void ReviewModel::followSelection() {
+    if (editing_)
+        return; // our own edit, already shown
     const auto c = categoryFromRaw(category_.toStdString());
     if (appModel_ && c)
         setSelection(appModel_->selection(*c));
@@ -150,7 +152,28 @@ void ReviewModel::recount() {
         bytes += item(p.group, p.row)->bytes; // its bytes once
     }
     markedCount_ = count;
-    markedBytes_ = std::max<std::int64_t>(bytes, 0);
+    markedBytes_ = bytes;
+}
+
+void ReviewModel::markChanged(const std::string& id, bool marked) {
+    if (const auto it = at_.find(id); it != at_.end()) {
+        for (int pos : it->second) {
+            const Place p = places_[std::size_t(pos)];
+            emit marksChanged(p.group, p.row, p.row);
+        }
+        const int sign = marked ? 1 : -1;
+        markedCount_ += sign * int(it->second.size());
+        const Place p = places_[std::size_t(it->second.front())];
+        markedBytes_ += sign * item(p.group, p.row)->bytes;
+    }
+    emit selectionChanged();
+    const auto c = categoryFromRaw(category_.toStdString());
+    if (appModel_ && c) {
+        editing_ = true;
+        appModel_->setMarked(*c, id, marked);
+        editing_ = false;
+    }
+    emit selectionEdited();
 }
 
 void ReviewModel::setHint(const QString& hint) {
@@ -213,15 +236,16 @@ bool ReviewModel::isKept(int group, const std::string& id) const {
 }
 
 bool ReviewModel::toggle(const QString& text) {
+    // One mark changes in place: no copy of the selection, no pass over the result.
     const std::string id = ItemIdText::fromText(text);
-    Selection next = selection_;
+    const bool was = selection_.isMarked(id);
     bool ok = true;
-    if (next.isMarked(id))
-        next.unmark(id);
+    if (was)
+        selection_.unmark(id);
     else
-        ok = next.mark(id, result_);
-    if (next != selection_)
-        edit(std::move(next));
+        ok = selection_.mark(id, result_);
+    if (selection_.isMarked(id) != was)
+        markChanged(id, !was);
     setHint(ok ? QString() : refusedHint());
     return ok;
 }

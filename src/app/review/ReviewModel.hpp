@@ -16,6 +16,7 @@
 #include "core/CategoryResult.hpp"
 #include "core/Selection.hpp"
 
+#include <algorithm>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -93,7 +94,7 @@ public:
     bool hasFiles() const { return hasFiles_; }
     QString summary() const;
     int markedCount() const { return markedCount_; }
-    double markedBytes() const { return double(markedBytes_); }
+    double markedBytes() const { return double(std::max<std::int64_t>(markedBytes_, 0)); }
     QString hint() const { return hint_; }
     int current() const { return current_; }
     void setCurrent(int position);
@@ -157,6 +158,9 @@ private:
     void setHint(const QString& hint);
     // Selection::count and Selection::bytes of the result, without copying its items.
     void recount();
+    // One item's mark in selection_ changed: repaints its rows, moves the
+    // counts and tells the owner.
+    void markChanged(const std::string& id, bool marked);
 
     QPointer<AppModel> appModel_;
     QString category_;
@@ -168,7 +172,8 @@ private:
     std::vector<int> groupStart_;                          // first position of each group
     bool hasFiles_ = false;
     int markedCount_ = 0;
-    std::int64_t markedBytes_ = 0;
+    std::int64_t markedBytes_ = 0; // may dip below 0 with negative sizes; shown as 0
+    bool editing_ = false;         // telling the owner of our own edit
     QString hint_;
     int current_ = -1;
     ReviewGroupModel* groups_;

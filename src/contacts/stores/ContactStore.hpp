@@ -1,15 +1,15 @@
 // ContactStore: one address book as the merge feature needs it: read every
-// contact, read some by identifier, and save one merge (update one contact,
-// delete others) as one unit. Three implementations, private to their .cpp:
-// a vdir (a folder of .vcf files, one contact each, identifier = file name),
-// a single .vcf file (identifier = UID, or a hash of the card's bytes when it
-// has none or shares it) and an in-memory store for tests.
+// contact, read some by identifier, and save merges (each updating one
+// contact and deleting others) as one change of the book. Three implementations, private to their
+// .cpp: a vdir (a folder of .vcf files, one contact each, identifier = file name), a single .vcf
+// file (identifier = UID, or a hash of the card's bytes when it has none or shares it) and an
+// in-memory store for tests.
 //
 // A store handle is used from one thread at a time; open a new handle per
-// operation (they are cheap). The file stores take an advisory lock beside
-// the book (see BookLock): a save holds it exclusively, so two processes
-// never change one book at once, and only the journal of a dead writer is
-// ever recovered.
+// operation (they are cheap). The file stores take an advisory lock on the
+// book (see BookLock): a save holds it exclusively, so two processes never
+// change one book at once, and only the journal of a dead writer is ever
+// recovered.
 #pragma once
 
 #include "contacts/ContactRecord.hpp"
@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace quillaby {
@@ -48,20 +47,15 @@ public:
         bool operator==(const Contact&) const = default;
     };
 
-    // What an in-memory store holds, shared with the test that drives it.
-    // `failAt` names the operation that fails next ("readAll", "read",
-    // "save"); it fails with `failure`, changes nothing and clears `failAt`.
-    struct Memory {
-        std::vector<Contact> contacts;
-        std::string failAt;
-        Status failure = Status::ioError("The address book could not be written.");
-        int saves = 0; // successful saves
-    };
+    // What an in-memory store holds (InMemoryContactStore.hpp, for tests).
+    struct Memory;
 
-    // Test hook of the file stores: called before each step of a save with
-    // the step's name; a non-OK status makes that step fail. Lets tests fail
-    // or slow down every step.
-    using StepHook = std::function<Status(std::string_view step)>;
+    // One merge: `update` replaces the stored contact with its id, and every
+    // contact of `removeIDs` that still exists (other than an update) goes.
+    struct Change {
+        Contact update;
+        std::vector<std::string> removeIDs;
+    };
 
     // Where a save puts what it replaces or removes, so the user can get it
     // back (the desktop Trash in the app and the companion): moves the file
@@ -70,7 +64,6 @@ public:
     using PutAside = std::function<Status(const std::string& path)>;
 
     struct Options {
-        StepHook hook;
         PutAside putAside;
         // How long an opener waits for another process changing the book.
         std::chrono::milliseconds lockWait{3000};
@@ -95,10 +88,14 @@ public:
     // name inside it) are left out; that is not an error.
     virtual Status read(const std::vector<std::string>& ids, std::vector<Contact>& out) = 0;
 
-    // Replaces the stored `update.id` with `update.card` and deletes every
-    // contact of `deleteIDs` that still exists, all together or not at all.
-    // Fails (changing nothing) when `update.id` no longer exists.
-    virtual Status save(const Contact& update, const std::vector<std::string>& deleteIDs) = 0;
+    // Saves every change as one change of the book, all together or not at
+    // all: what the changes replace or remove goes to the put-aside sink
+    // once (a single file: one copy of the whole book). Before the new book
+    // takes the old one's place it is read back, and it must hold exactly
+    // the cards expected (their number, identifiers and every value);
+    // otherwise nothing is changed. Fails, changing nothing, when the id of
+    // an update no longer exists or two changes name one contact.
+    virtual Status save(const std::vector<Change>& changes) = 0;
 
     // What opening or saving did that the user should hear of: an
     // interrupted merge rolled back, a file edited since kept and its backup
@@ -116,12 +113,11 @@ public:
 Status openVdirContactStore(const std::string& folder, std::unique_ptr<ContactStore>& out,
                             ContactStore::Options options = {});
 
-// Opens a single .vcf file and removes the temporary file of a dead writer;
-// a save rewrites it atomically (temporary file, fsync, rename), after
-// putting a copy of the whole file aside when there is a sink.
+// Opens a single .vcf file and finishes what a dead writer left beside it
+// (its temporary file removed, a copy of the book on its way to the sink put
+// there); a save rewrites it atomically (temporary file, fsync, rename),
+// after putting a copy of the whole file aside when there is a sink.
 Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactStore>& out,
                                ContactStore::Options options = {});
-
-std::unique_ptr<ContactStore> newInMemoryContactStore(std::shared_ptr<ContactStore::Memory> memory);
 
 } // namespace quillaby

@@ -1,6 +1,6 @@
 // The in-memory store for tests: contacts in a shared ContactStore::Memory
 // that the test can inspect and tell to fail.
-#include "contacts/stores/ContactStore.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -37,20 +37,28 @@ public:
         return Status::okStatus();
     }
 
-    Status save(const Contact& update, const std::vector<std::string>& deleteIDs) override {
+    Status save(const std::vector<Change>& changes) override {
         if (auto failure = fail("save")) {
             return *failure;
         }
-        auto& all = memory_->contacts;
-        auto kept = std::find_if(all.begin(), all.end(),
-                                 [&](const Contact& c) { return c.id == update.id; });
-        if (kept == all.end()) {
-            return Status::notFound("The contact to keep no longer exists.");
+        auto all = memory_->contacts;
+        std::unordered_set<std::string> kept;
+        std::unordered_set<std::string> removed;
+        for (const auto& change : changes) {
+            auto at = std::find_if(all.begin(), all.end(),
+                                   [&](const Contact& c) { return c.id == change.update.id; });
+            if (at == all.end()) {
+                return Status::notFound("The contact to keep no longer exists.");
+            }
+            if (!kept.insert(change.update.id).second) {
+                return Status::invalid("Two merges name the contact " + change.update.id + ".");
+            }
+            *at = change.update;
+            removed.insert(change.removeIDs.begin(), change.removeIDs.end());
         }
-        *kept = update;
-        const std::unordered_set<std::string> removed(deleteIDs.begin(), deleteIDs.end());
         std::erase_if(
-            all, [&](const Contact& c) { return c.id != update.id && removed.contains(c.id); });
+            all, [&](const Contact& c) { return !kept.contains(c.id) && removed.contains(c.id); });
+        memory_->contacts = std::move(all);
         ++memory_->saves;
         return Status::okStatus();
     }

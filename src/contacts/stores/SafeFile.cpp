@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace quillaby::SafeFile {
 
@@ -148,7 +149,8 @@ std::optional<Stamp> stamp(const std::string& path) {
 
 namespace {
 
-Status writeFile(const std::string& path, std::string_view bytes, mode_t mode, const Stamp* like) {
+Status writeFile(const std::string& path, std::string_view bytes, mode_t mode, const Stamp* like,
+                 Flush flush) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         return errnoStatus("Cannot create", path);
@@ -175,7 +177,8 @@ Status writeFile(const std::string& path, std::string_view bytes, mode_t mode, c
         times[1].tv_nsec = static_cast<long>(like->mtimeNs % 1000000000LL);
         timed = ::futimens(fd.get(), times) == 0;
     }
-    if (!timed || ::fchmod(fd.get(), mode & 07777) != 0 || ::fsync(fd.get()) != 0) {
+    if (!timed || ::fchmod(fd.get(), mode & 07777) != 0 ||
+        (flush == Flush::now && ::fsync(fd.get()) != 0)) {
         auto status = errnoStatus("Cannot write", path);
         ::unlink(path.c_str());
         return status;
@@ -190,12 +193,36 @@ Status writeFile(const std::string& path, std::string_view bytes, mode_t mode, c
 
 } // namespace
 
-Status writeNew(const std::string& path, std::string_view bytes, mode_t mode) {
-    return writeFile(path, bytes, mode, nullptr);
+std::string digest(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const XXH128_hash_t h = XXH3_128bits(bytes.data(), bytes.size());
+    std::string out;
+    for (const auto half : {h.high64, h.low64}) {
+        for (int shift = 60; shift >= 0; shift -= 4) {
+            out += digits[(half >> shift) & 15];
+        }
+    }
+    return out;
 }
 
-Status writeCopy(const std::string& path, std::string_view bytes, mode_t mode, const Stamp& like) {
-    return writeFile(path, bytes, mode, &like);
+Status writeNew(const std::string& path, std::string_view bytes, mode_t mode, Flush flush) {
+    return writeFile(path, bytes, mode, nullptr, flush);
+}
+
+Status writeCopy(const std::string& path, std::string_view bytes, mode_t mode, const Stamp& like,
+                 Flush flush) {
+    return writeFile(path, bytes, mode, &like, flush);
+}
+
+Status syncFileSystem(const std::string& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return errnoStatus("Cannot open folder", folder);
+    }
+    if (::syncfs(fd.get()) != 0) {
+        return errnoStatus("Cannot write", folder);
+    }
+    return Status::okStatus();
 }
 
 Status syncFolder(const std::string& folder) {
@@ -212,6 +239,13 @@ Status syncFolder(const std::string& folder) {
 Status rename(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return errnoStatus("Cannot rename", from);
+    }
+    return Status::okStatus();
+}
+
+Status link(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errnoStatus("Cannot link", from);
     }
     return Status::okStatus();
 }

@@ -50,17 +50,32 @@ Status readAt(int folderFd, const std::string& folder, const std::string& leaf, 
 // there is none.
 std::optional<Stamp> stamp(const std::string& path);
 
-// Creates `path` (which must not exist) with `bytes` and mode `mode`, and
-// flushes it to disk before returning.
-Status writeNew(const std::string& path, std::string_view bytes, mode_t mode);
+// A digest of a file's bytes (128 bits, as hexadecimal), recorded to tell
+// an edit that kept the size and modification time from the file it was.
+std::string digest(std::string_view bytes);
+
+// Whether a write is flushed to disk before it returns (now), or by a later
+// syncFileSystem (later: many files written at once cost one flush).
+enum class Flush { now, later };
+
+// Creates `path` (which must not exist) with `bytes` and mode `mode`.
+Status writeNew(const std::string& path, std::string_view bytes, mode_t mode,
+                Flush flush = Flush::now);
 // The same, and gives the new file the modification time of `like`, so a
 // copy put back later reads as the file it was copied from.
-Status writeCopy(const std::string& path, std::string_view bytes, mode_t mode, const Stamp& like);
+Status writeCopy(const std::string& path, std::string_view bytes, mode_t mode, const Stamp& like,
+                 Flush flush = Flush::now);
+
+// Flushes everything written to the filesystem holding `folder` to disk.
+Status syncFileSystem(const std::string& folder);
 
 // Flushes a folder's entries (renames, creations, removals) to disk.
 Status syncFolder(const std::string& folder);
 
 Status rename(const std::string& from, const std::string& to);
+// Gives the file `from` the second name `to` (which must not exist); fails
+// where the filesystem has no hard links.
+Status link(const std::string& from, const std::string& to);
 // Removes a file; a file already gone is not an error.
 Status remove(const std::string& path);
 

@@ -2,23 +2,30 @@
 // identifier is its UID when the UID is unique in the file; a card without
 // one, or sharing it, gets a hash of its bytes (and "#n" for the n-th card
 // with the same bytes or UID), stable while the card is unchanged. A save
-// rewrites the whole file through a temporary file in the same folder that is
-// flushed and renamed over the original, so readers see the old file or the
-// new one, never a mix. Before that rename a copy of the whole file as it
-// was goes to the put-aside sink (the Trash), named after the book and the
-// time. Saves hold the book's lock (".<file>.quillaby-lock" beside it), and
-// opening the book removes the temporary files of a writer that died.
+// rewrites the whole file once, however many merges it holds, through a
+// temporary file in the same folder that is flushed, read back and checked,
+// and renamed over the original, so readers see the old file or the new one,
+// never a mix. Before that rename a copy of the whole file as it was goes to
+// the put-aside sink (the Trash), named after the book and the time; the copy
+// is made hidden, and a hidden note names it while it has its visible name,
+// so a writer that dies there leaves no second book that readers of every
+// .vcf in the folder would import. Saves hold the book's lock (BookLock),
+// and opening the book removes what a writer that died left beside it.
+#include "contacts/matching/KeyTable.hpp"
 #include "contacts/stores/BookLock.hpp"
 #include "contacts/stores/ContactStore.hpp"
-#include "contacts/matching/KeyTable.hpp"
+#include "contacts/stores/ReadBack.hpp"
 #include "contacts/stores/SafeFile.hpp"
+#include "contacts/stores/StoreFaults.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardRecords.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <unistd.h>
@@ -108,35 +115,46 @@ std::string asideName(const std::string& leaf, int n) {
 
 class VcfFileContactStore final : public ContactStore {
 public:
-    VcfFileContactStore(std::string file, Options options)
-        : file_(std::move(file)), options_(std::move(options)) {
+    VcfFileContactStore(std::string file, Options options, StoreFaults faults)
+        : file_(std::move(file)), options_(std::move(options)), faults_(std::move(faults)) {
         auto slash = file_.rfind('/');
         folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : file_.substr(0, slash);
         leaf_ = slash == std::string::npos ? file_ : file_.substr(slash + 1);
-        temp_ = SafeFile::join(folder_, "." + leaf_.substr(0, 200) + ".quillaby-tmp");
-        asideTemp_ = SafeFile::join(folder_, "." + leaf_.substr(0, 200) + ".quillaby-aside");
-        lock_ = SafeFile::join(folder_, "." + leaf_.substr(0, 200) + ".quillaby-lock");
+        temp_ = hidden(".quillaby-tmp");
+        asideTemp_ = hidden(".quillaby-aside");
+        asideNote_ = hidden(".quillaby-aside-name");
     }
 
-    // Removes what a writer that died left beside the book, when no writer
+    // Finishes what a writer that died left beside the book, when no writer
     // holds the lock.
     Status open() {
-        if (!SafeFile::exists(temp_) && !SafeFile::exists(asideTemp_)) {
+        auto status = BookLock::fileFor(folder_, leaf_, lock_);
+        if (!status.ok()) {
+            return status;
+        }
+        if (!SafeFile::exists(temp_) && !SafeFile::exists(asideTemp_) &&
+            !SafeFile::exists(asideNote_)) {
             return Status::okStatus();
         }
         BookLock lock;
-        auto status = lock.take(lock_, BookLock::Mode::exclusive, options_.lockWait);
+        status = lock.take(lock_, BookLock::Mode::exclusive, options_.lockWait);
         if (!status.ok()) {
             return status;
         }
         if (!lock.held() || ::access(folder_.c_str(), W_OK) != 0) {
             return Status::okStatus(); // read-only: nothing can be removed, nothing to read
         }
+        status = finishAside();
+        if (!status.ok()) {
+            return status;
+        }
         SafeFile::remove(asideTemp_);
-        status = SafeFile::remove(temp_);
-        if (status.ok()) {
-            notices_.push_back("The unfinished copy of an interrupted merge beside " + file_ +
-                               " was removed; the address book was not changed by it.");
+        if (SafeFile::exists(temp_)) {
+            status = SafeFile::remove(temp_);
+            if (status.ok()) {
+                notices_.push_back("The unfinished copy of an interrupted merge beside " + file_ +
+                                   " was removed; the address book was not changed by it.");
+            }
         }
         return status;
     }
@@ -202,7 +220,10 @@ public:
         return status;
     }
 
-    Status save(const Contact& update, const std::vector<std::string>& deleteIDs) override {
+    Status save(const std::vector<Change>& changes) override {
+        if (changes.empty()) {
+            return Status::okStatus();
+        }
         BookLock lock;
         auto status = lock.take(lock_, BookLock::Mode::exclusive, options_.lockWait);
         if (!status.ok()) {
@@ -217,34 +238,55 @@ public:
             return status;
         }
         VCardDocument doc = VCardCodec::parse(before);
-        std::vector<std::string> ids = identifiers(doc);
-        if (!status.ok()) {
-            return status;
+        const std::vector<std::string> ids = identifiers(doc);
+        std::unordered_map<std::string, std::size_t> index;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            index.emplace(ids[i], i);
         }
-        auto kept = std::find(ids.begin(), ids.end(), update.id);
-        if (kept == ids.end()) {
-            return Status::notFound("The contact to keep no longer exists.");
+        std::vector<bool> kept(doc.cards.size());
+        for (const auto& change : changes) {
+            const auto at = index.find(change.update.id);
+            if (at == index.end()) {
+                return Status::notFound("The contact to keep no longer exists.");
+            }
+            if (kept[at->second]) {
+                return Status::invalid("Two merges name the contact " + change.update.id + ".");
+            }
+            kept[at->second] = true;
+            doc.cards[at->second] = change.update.card;
         }
-        doc.cards[static_cast<std::size_t>(kept - ids.begin())] = update.card;
-        std::set<std::string> removals(deleteIDs.begin(), deleteIDs.end());
-        removals.erase(update.id);
+        std::vector<bool> removed(doc.cards.size());
+        for (const auto& change : changes) {
+            for (const auto& id : change.removeIDs) {
+                const auto at = index.find(id);
+                if (at != index.end() && !kept[at->second]) {
+                    removed[at->second] = true;
+                }
+            }
+        }
         VCardDocument next;
         next.gaps = {doc.gaps.front()};
         for (std::size_t i = 0; i < doc.cards.size(); ++i) {
-            if (removals.count(ids[i])) {
+            if (removed[i]) {
                 next.gaps.back() += doc.gaps[i + 1]; // the text after a removed card stays
             } else {
                 next.cards.push_back(std::move(doc.cards[i]));
                 next.gaps.push_back(doc.gaps[i + 1]);
             }
         }
-        auto bytes = VCardCodec::write(next);
+        const auto bytes = VCardCodec::write(next);
         const mode_t mode = SafeFile::modeOf(file_, 0644);
         SafeFile::remove(temp_); // the remains of an earlier interrupted save
         SafeFile::remove(asideTemp_);
         status = step("stage");
         if (status.ok()) {
             status = SafeFile::writeNew(temp_, bytes, mode);
+        }
+        if (status.ok()) {
+            status = step("check");
+        }
+        if (status.ok()) {
+            status = checkReadBack(next);
         }
         if (status.ok() && options_.putAside) {
             status = putAside(before, mode);
@@ -266,33 +308,98 @@ public:
     }
 
 private:
+    // ".<book>.vcf<ending>" beside the book.
+    std::string hidden(std::string_view ending) const {
+        return SafeFile::join(folder_, "." + leaf_.substr(0, 200) + std::string(ending));
+    }
+
     Status step(std::string_view name) const {
-        return options_.hook ? options_.hook(name) : Status::okStatus();
+        return faults_ ? faults_(name) : Status::okStatus();
+    }
+
+    // The temporary file, read back from the disk: the same cards as `next`,
+    // with the same identifiers and values.
+    Status checkReadBack(const VCardDocument& next) const {
+        std::string written;
+        auto status = SafeFile::read(temp_, written);
+        if (!status.ok()) {
+            return status;
+        }
+        const auto read = VCardCodec::parse(written);
+        if (read.cards.size() != next.cards.size()) {
+            return ReadBack::mismatch(file_, std::to_string(read.cards.size()) +
+                                                 " cards instead of " +
+                                                 std::to_string(next.cards.size()));
+        }
+        if (identifiers(read) != identifiers(next)) {
+            return ReadBack::mismatch(file_, "the cards' identifiers changed");
+        }
+        for (std::size_t i = 0; i < read.cards.size(); ++i) {
+            if (!ReadBack::sameValues(next.cards[i], read.cards[i])) {
+                return ReadBack::mismatch(file_,
+                                          "a value of card " + std::to_string(i + 1) + " changed");
+            }
+        }
+        return Status::okStatus();
     }
 
     // A copy of the whole book before the merge goes to the sink under a
-    // name that says what it is; it is written hidden and only then named.
+    // name that says what it is. It is written hidden; a hidden note names
+    // it for as long as it has its visible name, so the next opening can
+    // finish the move if this process dies meanwhile.
     Status putAside(const std::string& before, mode_t mode) {
         auto status = step("aside");
         if (status.ok()) {
             status = SafeFile::writeNew(asideTemp_, before, mode);
         }
-        std::string aside = SafeFile::join(folder_, asideName(leaf_, 1));
-        for (int n = 2; status.ok() && SafeFile::exists(aside); ++n) {
-            aside = SafeFile::join(folder_, asideName(leaf_, n));
+        std::string name = asideName(leaf_, 1);
+        for (int n = 2; status.ok() && SafeFile::exists(SafeFile::join(folder_, name)); ++n) {
+            name = asideName(leaf_, n);
+        }
+        const std::string aside = SafeFile::join(folder_, name);
+        SafeFile::remove(asideNote_);
+        if (status.ok()) {
+            status = SafeFile::writeNew(asideNote_, name, 0600);
         }
         if (status.ok()) {
             status = SafeFile::rename(asideTemp_, aside);
         }
         if (!status.ok()) {
             SafeFile::remove(asideTemp_);
+            SafeFile::remove(asideNote_);
             return status;
         }
         status = options_.putAside(aside);
         if (!status.ok()) {
             SafeFile::remove(aside);
         }
+        SafeFile::remove(asideNote_);
         return status;
+    }
+
+    // The copy a dead writer was putting aside: still the book as it is (the
+    // book is replaced only after the copy is gone), so it goes on to the
+    // sink, or is deleted when there is none.
+    Status finishAside() {
+        std::string name;
+        if (!SafeFile::read(asideNote_, name).ok()) {
+            return SafeFile::remove(asideNote_);
+        }
+        const std::string aside = SafeFile::join(folder_, name);
+        std::string copy;
+        std::string book;
+        if (SafeFile::isLeafName(name) && name.find(" before merge ") != std::string::npos &&
+            name != leaf_ && SafeFile::read(aside, copy).ok() && readFile(book).ok() &&
+            copy == book) {
+            const bool toSink = options_.putAside && options_.putAside(aside).ok();
+            if (!toSink) {
+                SafeFile::remove(aside);
+            }
+            notices_.push_back("The copy of " + file_ +
+                               " that an interrupted merge left beside it " +
+                               (toSink ? "was moved to the Trash." : "was removed."));
+        }
+        return SafeFile::remove(asideNote_);
     }
 
     // The whole file, unless it is larger than the limit.
@@ -321,31 +428,46 @@ private:
     std::string leaf_;
     std::string temp_;
     std::string asideTemp_;
+    std::string asideNote_;
     std::string lock_;
     Options options_;
+    StoreFaults faults_;
     std::vector<std::string> notices_;
 };
 
-} // namespace
-
-Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactStore>& out,
-                               ContactStore::Options options) {
+Status openVcfFile(const std::string& file, std::unique_ptr<ContactStore>& out,
+                   ContactStore::Options options, StoreFaults faults) {
     out.reset();
     // Work on the real file, so that a symbolic link to it stays a link.
     char resolved[PATH_MAX];
     if (!::realpath(file.c_str(), resolved)) {
-        return Status::ioError("Cannot open the address book file " + file);
+        return Status::ioError("Cannot open the address book file " + file + ": " +
+                               std::strerror(errno));
     }
     if (!SafeFile::isRegularFile(resolved)) {
         return Status::invalid("Not an address book file: " + file);
     }
-    auto store = std::make_unique<VcfFileContactStore>(resolved, std::move(options));
+    auto store =
+        std::make_unique<VcfFileContactStore>(resolved, std::move(options), std::move(faults));
     auto status = store->open();
     if (!status.ok()) {
         return status;
     }
     out = std::move(store);
     return Status::okStatus();
+}
+
+} // namespace
+
+Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactStore>& out,
+                               ContactStore::Options options) {
+    return openVcfFile(file, out, std::move(options), {});
+}
+
+Status openVcfFileContactStoreWithFaults(const std::string& file,
+                                         std::unique_ptr<ContactStore>& out,
+                                         ContactStore::Options options, StoreFaults faults) {
+    return openVcfFile(file, out, std::move(options), std::move(faults));
 }
 
 } // namespace quillaby

@@ -205,7 +205,12 @@ std::string writeProperty(const VCard::Property& p, std::string_view version,
         }
     }
     head += ':';
-    if (p.isQuotedPrintable()) {
+    // Folded the way the reader will unfold it: it takes any header naming
+    // quoted-printable as such.
+    bool quotedPrintable = false;
+    bool base64 = false;
+    VCardScan::codingsOf(head, quotedPrintable, base64);
+    if (p.isQuotedPrintable() || quotedPrintable) {
         // A soft break that a blank line ended would join the next line.
         std::string_view value = p.rawValue;
         if (value.ends_with('=') && (value.size() < 3 || value[value.size() - 3] != '=')) {
@@ -223,11 +228,19 @@ std::string writeProperty(const VCard::Property& p, std::string_view version,
 std::string write(const VCard& card) {
     std::string out = card.begin.empty() ? "BEGIN:VCARD" + card.lineEnding : card.begin;
     auto endsLine = [&] { return !out.empty() && (out.back() == '\n' || out.back() == '\r'); };
+    const VCard::Property* before = nullptr;
     for (const auto& p : card.properties) {
         if (p.original.empty() && !endsLine()) {
             out += card.lineEnding; // the line before lacked an ending (truncated input)
         }
+        if (p.original.empty() && before && !before->original.empty() &&
+            before->isQuotedPrintable() && before->rawValue.ends_with('=')) {
+            // The line before ends in a soft break that only END:VCARD ended;
+            // a blank line keeps it from taking this property in.
+            out += card.lineEnding;
+        }
         out += writeProperty(p, card.version, card.lineEnding);
+        before = &p;
     }
     if (!card.end.empty() && !endsLine()) {
         out += card.lineEnding;

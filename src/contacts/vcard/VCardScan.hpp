@@ -64,7 +64,11 @@ inline std::string_view trim(std::string_view s) {
 // with or without a group ("home.begin:vcard", which some exports write).
 inline bool isMarker(std::string_view content, std::string_view marker) {
     auto t = trim(content);
-    if (t.size() > marker.size() + 1 && t[t.size() - marker.size() - 1] == '.') {
+    // A group only at the start of a line: an indented line continues a
+    // folded value, which may hold "x.BEGIN:VCARD" where it was cut.
+    const bool indented = !content.empty() && (content.front() == ' ' || content.front() == '\t');
+    if (!indented && t.size() > marker.size() + 1 && t[t.size() - marker.size() - 1] == '.' &&
+        t.front() != '.') {
         const auto group = t.substr(0, t.size() - marker.size() - 1);
         for (char c : group) {
             const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -76,6 +80,20 @@ inline bool isMarker(std::string_view content, std::string_view marker) {
         t = t.substr(t.size() - marker.size());
     }
     return VCard::sameName(t, marker);
+}
+
+// Whether a line can be more of a base64 value written without the folding
+// space: only base64 letters (a property's first line, even one folded
+// before its colon, has others).
+inline bool looksBase64(std::string_view line) {
+    for (char c : line) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+        if (!letter) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Where the next BEGIN:VCARD or END:VCARD line at or after `from` starts,
@@ -292,7 +310,7 @@ template <class Sink> bool scan(std::string_view bytes, Sink& sink, std::vector<
                 u.end = start;
                 continue;
             }
-            if (u.base64 && line.content.find(':') == std::string_view::npos) {
+            if (u.base64 && looksBase64(line.content)) {
                 // Base64 lines written without the folding space.
                 u.append(line.content);
                 u.end = start;

@@ -217,7 +217,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     // same modification is reused, the others are measured in asset order.
     std::vector<MediaItem> items;
     items.reserve(total);
-    std::vector<const AssetRecord*> cached(total, nullptr);
+    std::vector<AssetRecord*> cached(total, nullptr);
     std::vector<bool> similar(total);
     std::vector<std::size_t> toMeasure;
     for (std::size_t i = 0; i < total; ++i) {
@@ -225,7 +225,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         similar[i] = items[i].kind == MediaKind::photo && !items[i].isScreenshot;
         const auto it = records.find(items[i].id);
         if (it != records.end() && it->second.mod == modSeconds(assets[i])) {
-            const AssetRecord& r = it->second;
+            AssetRecord& r = it->second;
             items[i].bytes = r.bytes;
             items[i].sharpness = r.sharp;
             items[i].contrast = r.contrast;
@@ -272,8 +272,11 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         for (std::size_t i = 0; i < n; ++i) {
             const AssetProperties& asset = assets[s + i];
             MediaItem& item = items[s + i];
-            AssetRecord record;
+            // A reused record is edited in place: copying each one (its
+            // signatures and pairs) was most of an unchanged rescan's allocations.
+            AssetRecord fresh;
             const bool isNew = cached[s + i] == nullptr;
+            AssetRecord& record = isNew ? fresh : *cached[s + i];
             if (isNew) {
                 const auto& m = measures[s + i];
                 record.mod = modSeconds(asset);
@@ -289,8 +292,6 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                 item.sharpness = record.sharp;
                 item.contrast = record.contrast;
                 item.sizeKnown = !sizes[s + i].estimated;
-            } else {
-                record = *cached[s + i];
             }
             if (similar[s + i]) {
                 SimilarityWindow::Entry entry;
@@ -301,17 +302,25 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                 entry.ref = s + i;
                 const auto pairs = window.add(std::move(entry), fill);
                 if (!pairs.empty()) {
-                    auto near = record.near.value_or(std::unordered_map<std::string, float>{});
+                    if (!record.near) {
+                        record.near.emplace();
+                    }
+                    auto& near = *record.near;
                     for (const auto& [other, distance] : pairs) {
                         const auto it = near.find(other);
-                        near[other] = it == near.end() ? distance : std::min(it->second, distance);
+                        if (it == near.end()) {
+                            near.emplace(other, distance);
+                        } else {
+                            it->second = std::min(it->second, distance);
+                        }
                     }
-                    record.near = std::move(near);
                     changed = true;
                 }
             }
             changed = changed || isNew;
-            records.insert_or_assign(item.id, std::move(record));
+            if (isNew) {
+                records.insert_or_assign(item.id, std::move(fresh));
+            }
             all.push_back(std::move(item));
             measures[s + i].reset();
         }
@@ -326,7 +335,9 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         }
     }
 
-    if (complete) {
+    // Every item has a record by now, so records of assets that are gone
+    // exist only when there are more records than items (identifiers are unique).
+    if (complete && records.size() != all.size()) {
         std::unordered_set<std::string> ids;
         ids.reserve(all.size());
         for (const auto& item : all) {

@@ -1,10 +1,10 @@
 #include "library/scan/ScanCache.hpp"
 
-#include "library/AtomicFile.hpp"
 #include "library/scan/SerialQueue.hpp"
-#include "media/FileBytes.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -53,6 +53,101 @@ void removeStaleTemps(const fs::path& url) {
     }
 }
 
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A date as a file time, and back: the cache's date survives the round trip
+// through the file's modification time exactly.
+timespec fileTime(Date date) {
+    const double seconds = secondsSince1970(date);
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(std::floor(seconds));
+    t.tv_nsec = std::clamp<long>(std::lround((seconds - std::floor(seconds)) * 1e9), 0, 999999999);
+    return t;
+}
+Date dateOf(const timespec& t) {
+    return dateFromSecondsSince1970(static_cast<double>(t.tv_sec) +
+                                    static_cast<double>(t.tv_nsec) * 1e-9);
+}
+
+template <typename Stamp> Stamp stampOf(const struct stat& st) {
+    Stamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.modifiedNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+// Writes a temporary file beside the target, makes it durable, then renames
+// it over the target: a reader sees the old file or the new one, never a
+// part, and a crash at any moment leaves one of the two. The rename replaces
+// a symbolic link at the target rather than writing through it. The file's
+// modification time is the cache's date. Returns 0 or the errno of the
+// failure (EINVAL when the records cannot be encoded); *written is the
+// new file's stat.
+int writeAtomically(const fs::path& url, bool complete, Date date,
+                    const ScanCache::Records& records, struct stat* written = nullptr) {
+    const fs::path temp = url.parent_path() /
+                          (tempPrefix(url) + std::to_string(::getpid()) + std::string(kTempSuffix));
+    ::unlink(temp.c_str()); // our own leftover; O_EXCL below refuses anything else
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = 0;
+    const bool encoded =
+        ScanCache::File::encodeTo(complete, date, records, [&](std::string_view piece) {
+            if (!writeAll(fd, piece)) {
+                error = errno != 0 ? errno : EIO;
+                return false;
+            }
+            return true;
+        });
+    if (!encoded && error == 0) {
+        error = EINVAL;
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        const timespec times[2] = {fileTime(date), fileTime(date)};
+        ::futimens(fd, times); // only the date shown; fine if refused
+        if (written != nullptr && ::fstat(fd, written) != 0) {
+            *written = {};
+        }
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temp.c_str(), url.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(url.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
 // Keeps an unreadable cache file as <name>.unreadable (replacing an older one).
 void setAside(const fs::path& url) {
     fs::path aside = url;
@@ -65,23 +160,31 @@ void setAside(const fs::path& url) {
 ScanCache::ScanCache(fs::path url) : url_(std::move(url)) {
     std::optional<File> file;
     bool present = false;
+    OptionalDate modified;
     SerialQueue::io().sync([&] {
         removeStaleTemps(url_);
         file = File::read(url_, kMaxCacheBytes);
         struct stat st {};
         present = ::lstat(url_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+        if (present) {
+            modified = dateOf(st.st_mtim);
+            stamp_ = stampOf<FileStamp>(st);
+        }
     });
     // A file that is not a cache we can read (or one of a later version) is
-    // kept beside the new one rather than overwritten; an older version is
-    // simply measured again.
-    keepAside_ = present && (!file || file->version > File::kVersion);
-    if (file && file->version == File::kVersion) {
+    // kept beside the new one rather than overwritten, and so is a damaged
+    // one, for inspection; an older version is simply measured again.
+    keepAside_ = present && (!file || file->version > File::kVersion || file->damaged);
+    if (file && File::current(file->version)) {
         records_ = std::move(file->records);
         complete_ = file->complete;
-        date_ = file->date;
+        // An unchanged rescan dates a complete file by its modification time alone.
+        date_ = file->complete && modified && *modified > file->date ? *modified : file->date;
+        damaged_ = file->damaged;
+        skipped_ = file->skipped;
         // Only a complete file is known to be whole: a damaged one reads
-        // as not complete.
-        inSync_ = file->complete;
+        // as not complete. An older version is written again in the new layout.
+        inSync_ = file->complete && file->version == File::kVersion;
     }
 }
 
@@ -109,59 +212,48 @@ fs::path ScanCache::defaultURL() {
 bool ScanCache::save(bool complete) {
     complete_ = complete;
     date_ = now();
-    const auto bytes = File::encode(complete_, *date_, records_);
-    if (!bytes) {
-        writeError_ = EINVAL;
-        return false;
-    }
     int error = 0;
+    struct stat written {};
     const bool aside = std::exchange(keepAside_, false);
     SerialQueue::io().sync([&] {
         if (aside) {
             setAside(url_);
         }
-        error = AtomicFile::write(url_, *bytes);
+        error = writeAtomically(url_, complete_, *date_, records_, &written);
     });
+    stamp_ = error == 0 ? stampOf<FileStamp>(written) : FileStamp{};
     writeError_ = error;
     inSync_ = error == 0;
     return error == 0;
 }
 
 bool ScanCache::saveUnchanged(bool complete) {
-    if (!inSync_ || keepAside_) {
+    if (!inSync_ || keepAside_ || complete != complete_) {
         return save(complete);
     }
-    const Date date = now();
-    const auto head = File::header(complete, date);
-    if (!head) {
-        return save(complete);
-    }
-    int error = -1; // the file is not the one we wrote: encode it all
+    // The file already holds these records: only its date moves on.
+    const timespec stamp = fileTime(now());
+    int error = 0;
+    FileStamp now;
     SerialQueue::io().sync([&] {
-        const auto bytes = readFileBytes(url_, kMaxCacheBytes, true);
-        if (!bytes) {
+        const timespec times[2] = {stamp, stamp};
+        struct stat st {};
+        if (::lstat(url_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            stampOf<FileStamp>(st) != stamp_ ||
+            ::utimensat(AT_FDCWD, url_.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+            ::lstat(url_.c_str(), &st) != 0) {
+            error = -1;
             return;
         }
-        // Our own writer's file: the header, then the records to the end.
-        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        const std::string_view recordsKey = ",\"records\":{";
-        const std::size_t at = text.find(recordsKey);
-        if (!text.starts_with("{\"version\":" + std::to_string(File::kVersion) + ",") ||
-            at == std::string_view::npos || at > 128 || !text.ends_with("}}")) {
-            return;
-        }
-        std::string out = *head;
-        out += text.substr(at + recordsKey.size());
-        error = AtomicFile::write(url_, out);
+        now = stampOf<FileStamp>(st);
     });
-    if (error < 0) {
-        return save(complete);
+    if (error != 0) {
+        return save(complete); // gone, replaced or changed: write it whole
     }
-    complete_ = complete;
-    date_ = date;
-    writeError_ = error;
-    inSync_ = error == 0;
-    return error == 0;
+    stamp_ = now;
+    date_ = dateOf(stamp);
+    writeError_ = 0;
+    return true;
 }
 
 void ScanCache::saveInBackground() {
@@ -171,15 +263,13 @@ void ScanCache::saveInBackground() {
     inSync_ = false;
     complete_ = false;
     date_ = now();
-    auto snapshot = std::make_shared<File>(File{File::kVersion, false, *date_, records_});
-    SerialQueue::io().async([snapshot, url = url_, aside = std::exchange(keepAside_, false),
-                             pending = backgroundSave_] {
+    auto snapshot = std::make_shared<Records>(records_);
+    SerialQueue::io().async([snapshot, date = *date_, url = url_,
+                             aside = std::exchange(keepAside_, false), pending = backgroundSave_] {
         if (aside) {
             setAside(url);
         }
-        if (auto bytes = snapshot->encode()) {
-            AtomicFile::write(url, *bytes);
-        }
+        writeAtomically(url, false, date, *snapshot);
         pending->store(false);
     });
 }
@@ -190,14 +280,13 @@ void ScanCache::remove(const std::set<std::string>& ids) {
     }
     date_ = now();
     inSync_ = false; // written later; the next save writes everything
-    auto snapshot = std::make_shared<File>(File{File::kVersion, complete_, *date_, records_});
-    SerialQueue::io().async([snapshot, url = url_, aside = std::exchange(keepAside_, false)] {
+    auto snapshot = std::make_shared<Records>(records_);
+    SerialQueue::io().async([snapshot, complete = complete_, date = *date_, url = url_,
+                             aside = std::exchange(keepAside_, false)] {
         if (aside) {
             setAside(url);
         }
-        if (auto bytes = snapshot->encode()) {
-            AtomicFile::write(url, *bytes);
-        }
+        writeAtomically(url, complete, date, *snapshot);
     });
 }
 

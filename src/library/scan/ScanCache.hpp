@@ -7,24 +7,35 @@
 // only when no scan runs. All file access (the load at creation, saves,
 // removals, the deletion of the file) happens on the shared SerialQueue::io(),
 // one at a time and in request order. Failures are silent: a damaged file
-// keeps its good records (and reads as not complete), an unreadable or
-// other-version file gives an empty cache (an unreadable or later-version
-// one is kept as <name>.unreadable at the first write), a failed write keeps
-// the previous file.
+// keeps its good records (and reads as not complete; the file is kept as
+// <name>.unreadable at the first write), an unreadable or other-version file
+// gives an empty cache (an unreadable or later-version one is kept as
+// <name>.unreadable at the first write), a failed write keeps the previous
+// file.
 //
-// File format (version 3): one JSON object {"version": 3, "complete": bool,
+// File format (version 4): one JSON object {"version": 4, "complete": bool,
 // "date": seconds since 2001-01-01 UTC, "records": {id: record}}, a record being
 // {"mod", "bytes", "sharp", "contrast"} plus the optional "sig" and "fine"
-// (Base64), "near" ({id: distance}) and "est" (true). Version 2 had no "fine":
-// its records would pass edits as copies, so such a file is measured again. Identifiers pass
-// through IdentifierText so that any file name survives.
+// (Base64), "near" ({id: distance}) and "est" (true). The object's first line
+// ends with "records":{, each record is a line of its own and the last line
+// is }}, so that one damaged record costs only its own line. Version 3 is the
+// same object without the line breaks and is read as it stands. Version 2 had
+// no "fine": its records would pass edits as copies, so such a file is
+// measured again. Identifiers pass through IdentifierText so that any file
+// name survives.
+//
+// An unchanged rescan writes nothing: the cache's date is the later of the
+// date in the file and the file's modification time, which such a rescan
+// sets to now.
 #pragma once
 
 #include "core/Date.hpp"
 #include "library/index/AssetRecord.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,14 +52,28 @@ public:
 
     // The content of the cache file.
     struct File {
-        static constexpr int kVersion = 3;
+        static constexpr int kVersion = 4;
+        // The oldest version whose records are used as they stand.
+        static constexpr int kOldestCurrent = 3;
+        static constexpr bool current(int version) {
+            return version >= kOldestCurrent && version <= kVersion;
+        }
         int version = kVersion;
         bool complete = false;
         Date date{};
         Records records;
+        // Read only: whether the text was damaged (records may be missing),
+        // and how many records were skipped because they could not be read.
+        bool damaged = false;
+        int skipped = 0;
 
+        // Takes the text piece by piece; false stops the encoding.
+        using Sink = std::function<bool(std::string_view)>;
         // JSON text; nothing when a value cannot be written (a non-finite number).
         static std::optional<std::string> encode(bool complete, Date date, const Records& records);
+        // The same text handed to sink in pieces of about a megabyte; false
+        // when a value cannot be written or the sink refused a piece.
+        static bool encodeTo(bool complete, Date date, const Records& records, const Sink& sink);
         // The text before the first record: {"version":…,"records":{
         static std::optional<std::string> header(bool complete, Date date);
         std::optional<std::string> encode() const { return encode(complete, date, records); }
@@ -76,6 +101,10 @@ public:
     const Records& records() const { return records_; }
     bool complete() const { return complete_; }
     const OptionalDate& date() const { return date_; }
+    // Whether the file read at creation was damaged, and how many of its
+    // records could not be read (a file that breaks off may lose more).
+    bool damaged() const { return damaged_; }
+    int skippedRecords() const { return skipped_; }
     const std::filesystem::path& url() const { return url_; }
 
     // Sets complete and the date, encodes here and writes the file
@@ -83,9 +112,9 @@ public:
     // file kept; writeError() tells why).
     bool save(bool complete);
     // For a scan that changed no record: when the file holds exactly these
-    // records, only its completeness and date are rewritten and the records'
-    // text is copied as it stands instead of being encoded again; otherwise
-    // as save. Either way the date is now.
+    // records with the same completeness, nothing is written but the file's
+    // modification time (the cache's date); otherwise as save. Either way
+    // the date is now.
     bool saveUnchanged(bool complete);
     // Queues a write of a snapshot of the records (not complete) and returns
     // at once, so that measuring goes on while the file is encoded and
@@ -106,11 +135,24 @@ public:
     static void flush();
 
 private:
+    // The file as this cache last read or wrote it: another file in its
+    // place (or one changed since) is never taken to hold these records.
+    struct FileStamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
     std::filesystem::path url_;
+    FileStamp stamp_;
     Records records_;
     bool complete_ = false;
     OptionalDate date_;
     int writeError_ = 0;
+    bool damaged_ = false;
+    int skipped_ = 0;
     bool keepAside_ = false; // the file on disk could not be read: keep it at the first write
     bool inSync_ = false;    // the file holds exactly records_ (as loaded or last saved)
     std::shared_ptr<std::atomic<bool>> backgroundSave_ = std::make_shared<std::atomic<bool>>(false);

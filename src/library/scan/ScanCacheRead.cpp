@@ -1,8 +1,12 @@
 // Reading the scan cache file. A record with any surprise in it (a wrong
-// type, a number out of range, bad Base64) is left out and the others kept;
-// a file that breaks off (cut short, a stray byte) keeps the records before
-// the break and reads as not complete. Only a text that is not a cache file
-// at all (no object, no version, no records) is unreadable.
+// type, a number out of range, bad Base64) is left out and the others kept.
+// The writer puts every record on a line of its own, so a file that does not
+// parse as a whole (a stray byte, a NUL, cut short) is read again line by
+// line: each line that does not parse costs its own record only. A file
+// without that layout (an older writer's) keeps the records before the
+// break. Either way a damaged file reads as not complete. Only a text that
+// is not a cache file at all (no object, no version, no records) is
+// unreadable.
 #include "library/Base64.hpp"
 #include "library/IdentifierText.hpp"
 #include "library/scan/ScanCache.hpp"
@@ -13,9 +17,11 @@
 #include <fcntl.h>
 #include <limits>
 #include <simdjson.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quillaby {
 
@@ -271,6 +277,7 @@ std::optional<ScanCache::File> decodePadded(simdjson::padded_string_view text) {
                     file.records.insert_or_assign(IdentifierText::unescape(id), std::move(*r));
                 } else {
                     damaged = true; // this record only; the parser skips the rest of it
+                    ++file.skipped;
                 }
                 return true;
             });
@@ -286,6 +293,103 @@ std::optional<ScanCache::File> decodePadded(simdjson::padded_string_view text) {
     }
     if (damaged) {
         file.complete = false; // what is missing must be measured again
+        file.damaged = true;
+    }
+    return file;
+}
+
+// simdjson reads up to a padding beyond the text: a copy in a reused buffer.
+class PaddedBuffer {
+public:
+    simdjson::padded_string_view of(std::string_view a, std::string_view b = {},
+                                    std::string_view c = {}) {
+        const std::size_t size = a.size() + b.size() + c.size();
+        if (bytes_.size() < size + simdjson::SIMDJSON_PADDING) {
+            bytes_.resize(size + simdjson::SIMDJSON_PADDING);
+        }
+        char* out = bytes_.data();
+        out = std::copy(a.begin(), a.end(), out);
+        out = std::copy(b.begin(), b.end(), out);
+        std::copy(c.begin(), c.end(), out);
+        return simdjson::padded_string_view(bytes_.data(), size, bytes_.size());
+    }
+
+private:
+    std::vector<char> bytes_;
+};
+
+constexpr std::string_view kRecordsOpen = "\"records\":{";
+
+// Whether the text has the writer's layout: a first line that opens the records.
+bool hasRecordLines(std::string_view text) {
+    const std::size_t eol = text.find('\n');
+    return eol != std::string_view::npos && text.substr(0, eol).ends_with(kRecordsOpen);
+}
+
+// One line of the records: "id":{record} with or without its comma; the
+// record read into out. False when the line is anything else.
+bool recordLine(od::parser& parser, PaddedBuffer& buffer, std::string_view line, std::string& id,
+                AssetRecord& out) {
+    if (line.ends_with(',')) {
+        line.remove_suffix(1);
+    }
+    od::document document;
+    od::value top;
+    if (parser.iterate(buffer.of("{", line, "}")).get(document) != simdjson::SUCCESS ||
+        document.get_value().get(top) != simdjson::SUCCESS) {
+        return false;
+    }
+    int members = 0;
+    const bool ok = eachMember(top, [&](std::string_view key, od::value value) {
+        auto r = record(value);
+        if (!r || ++members > 1) {
+            return false;
+        }
+        id = IdentifierText::unescape(key);
+        out = std::move(*r);
+        return true;
+    });
+    return ok && members == 1 && document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+// Reads a file of the writer's layout line by line: the first line (the
+// header) must parse; every record line that does not is skipped and counted.
+std::optional<ScanCache::File> decodeLines(std::string_view text) {
+    const std::size_t eol = text.find('\n');
+    PaddedBuffer buffer;
+    auto file = decodePadded(buffer.of(text.substr(0, eol), "}}"));
+    if (!file || file->damaged || !ScanCache::File::current(file->version)) {
+        return file; // the header alone says which file this is
+    }
+    od::parser parser;
+    bool closed = false;
+    std::string id;
+    for (std::size_t at = eol + 1; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (closed) {
+            // Only white space may follow the end of the records.
+            if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
+                closed = false;
+                break;
+            }
+            continue;
+        }
+        if (line == "}}") {
+            closed = true;
+            continue;
+        }
+        AssetRecord r;
+        if (recordLine(parser, buffer, line, id, r)) {
+            file->records.insert_or_assign(id, std::move(r));
+        } else {
+            ++file->skipped;
+        }
+    }
+    if (!closed || file->skipped > 0) {
+        file->complete = false;
+        file->damaged = true;
     }
     return file;
 }
@@ -294,10 +398,17 @@ std::optional<ScanCache::File> decodePadded(simdjson::padded_string_view text) {
 // all; cut once more after its last closing brace it keeps the records
 // before the break.
 std::optional<ScanCache::File> decodeDamaged(simdjson::padded_string_view text) {
-    if (auto file = decodePadded(text)) {
-        return file;
-    }
+    auto whole = decodePadded(text);
     const std::string_view view(text.data(), text.size());
+    if (whole && !whole->damaged) {
+        return whole;
+    }
+    if (hasRecordLines(view)) {
+        return decodeLines(view);
+    }
+    if (whole) {
+        return whole;
+    }
     const auto brace = view.find_last_of('}');
     if (brace == std::string_view::npos || brace + 1 == view.size()) {
         return std::nullopt;
@@ -305,6 +416,7 @@ std::optional<ScanCache::File> decodeDamaged(simdjson::padded_string_view text) 
     auto file = decodePadded(simdjson::padded_string_view(text.data(), brace + 1, text.capacity()));
     if (file) {
         file->complete = false;
+        file->damaged = true;
     }
     return file;
 }

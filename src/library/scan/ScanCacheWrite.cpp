@@ -1,5 +1,6 @@
 // Writing the scan cache file. nlohmann::json gives exact control of the
-// numbers and keys written.
+// numbers and keys written; it escapes every control character, so the only
+// line breaks in the file are the ones between records.
 #include "library/Base64.hpp"
 #include "library/IdentifierText.hpp"
 #include "library/scan/ScanCache.hpp"
@@ -69,30 +70,49 @@ std::optional<std::string> ScanCache::File::header(bool complete, Date date) {
            ",\"records\":{";
 }
 
-std::optional<std::string> ScanCache::File::encode(bool complete, Date date,
-                                                   const Records& records) {
+bool ScanCache::File::encodeTo(bool complete, Date date, const Records& records, const Sink& sink) {
     auto head = header(complete, date);
     if (!head) {
-        return std::nullopt;
+        return false;
     }
+    // Handed on in pieces of about this size, so that a large cache is never
+    // held as one text.
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
     std::string out = std::move(*head);
-    out.reserve(out.size() + records.size() * 512);
+    out.reserve(kPiece + 64 * 1024);
+    out += '\n';
     bool first = true;
     for (const auto& [id, record] : records) {
         auto j = recordJSON(record);
         if (!j) {
-            return std::nullopt;
+            return false;
         }
         if (!first) {
-            out += ',';
+            out += ",\n";
         }
         first = false;
         out += json(IdentifierText::escape(id)).dump();
         out += ':';
         out += j->dump();
+        if (out.size() >= kPiece) {
+            if (!sink(out)) {
+                return false;
+            }
+            out.clear();
+        }
     }
-    out += "}}";
-    return out;
+    out += first ? "}}\n" : "\n}}\n";
+    return sink(out);
+}
+
+std::optional<std::string> ScanCache::File::encode(bool complete, Date date,
+                                                   const Records& records) {
+    std::string text;
+    const bool ok = encodeTo(complete, date, records, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return ok ? std::optional(std::move(text)) : std::nullopt;
 }
 
 } // namespace quillaby

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillaby.App
 import Quillaby.Ui
@@ -55,7 +54,7 @@ ThemedDialog {
             text: qsTr("Choose another folder\u2026")
             Accessible.name: qsTr("Choose another folder")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
-            onClicked: chooser.open()
+            onClicked: dialog.chooser.open()
         }
         BorderedButton {
             objectName: "access-deny"
@@ -72,10 +71,9 @@ ThemedDialog {
         }
     }
 
-    FolderDialog {
-        id: chooser
+    property DesktopFileDialog chooser: DesktopFileDialog {
         title: qsTr("Choose your photo folder")
         currentFolder: dialog.prompt.folderUrl
-        onAccepted: dialog.prompt.chooseFolder(selectedFolder)
+        onChosen: location => dialog.prompt.chooseFolder(location)
     }
 }

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillaby.App
 import Quillaby.Ui
@@ -124,14 +123,14 @@ ThemedDialog {
             text: qsTr("Choose another folder\u2026")
             Accessible.name: qsTr("Choose another folder")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
-            onClicked: folderPicker.open()
+            onClicked: dialog.folderPicker.open()
         }
         BorderedButton {
             objectName: "address-book-choose-file"
             text: qsTr("Choose a file\u2026")
             Accessible.name: qsTr("Choose a file")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
-            onClicked: filePicker.open()
+            onClicked: dialog.filePicker.open()
         }
         BorderedButton {
             objectName: "address-book-deny"
@@ -149,18 +148,16 @@ ThemedDialog {
         }
     }
 
-    FolderDialog {
-        id: folderPicker
-        objectName: "address-book-folder-picker"
+    property DesktopFileDialog folderPicker: DesktopFileDialog {
+        fallbackName: "address-book-folder-picker"
         title: qsTr("Choose a folder of vCards")
-        onAccepted: dialog.chooser.chooseLocation(selectedFolder)
+        onChosen: location => dialog.chooser.chooseLocation(location)
     }
-    FileDialog {
-        id: filePicker
-        objectName: "address-book-file-picker"
+    property DesktopFileDialog filePicker: DesktopFileDialog {
+        fallbackName: "address-book-file-picker"
         title: qsTr("Choose a vCard file")
-        fileMode: FileDialog.OpenFile
+        selectFolder: false
         nameFilters: [qsTr("vCard files (%1)").arg("*.vcf *.vcard *.VCF *.VCARD")]
-        onAccepted: dialog.chooser.chooseLocation(selectedFile)
+        onChosen: location => dialog.chooser.chooseLocation(location)
     }
 }

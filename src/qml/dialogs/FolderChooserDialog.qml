@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillaby.App
 import Quillaby.Ui
@@ -94,8 +93,8 @@ ThemedDialog {
             Accessible.name: dialog.chooser.multiple ? qsTr("Add Folder") : qsTr("Choose Folder")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
-                picker.currentFolder = dialog.chooser.lastFolderUrl
-                picker.open()
+                dialog.picker.currentFolder = dialog.chooser.lastFolderUrl
+                dialog.picker.open()
             }
         }
         BorderedButton {
@@ -114,10 +113,9 @@ ThemedDialog {
         }
     }
 
-    FolderDialog {
-        id: picker
-        objectName: "folder-chooser-picker"
+    property DesktopFileDialog picker: DesktopFileDialog {
+        fallbackName: "folder-chooser-picker"
         title: dialog.chooser.multiple ? qsTr("Add a folder") : qsTr("Choose a folder")
-        onAccepted: dialog.chooser.addFolder(selectedFolder)
+        onChosen: location => dialog.chooser.addFolder(location)
     }
 }

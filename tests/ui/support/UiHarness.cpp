@@ -2,6 +2,7 @@
 
 #include "library/scan/ScanCache.hpp"
 #include "app/Translations.hpp"
+#include "contacts/stores/InMemoryContactStore.hpp"
 
 #include <algorithm>
 #include <functional>
