@@ -26,6 +26,9 @@ PACKAGES=(
   # (MP4/MOV, Matroska/WebM) and VP9 from good, the H.264/HEVC parsers from bad,
   # the H.264, HEVC and AAC decoders from libav
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  # address books of GNOME (Evolution Data Server): headers to build (the client
+  # libraries are opened at first use), the service and a session bus for the tests
+  libebook1.2-dev libedataserver1.2-dev evolution-data-server dbus libglib2.0-bin
   # icons
   fonts-materialdesignicons-webfont
   # file icons (the icon theme's icon for a file's type)

@@ -77,6 +77,10 @@
         <source>Choose your photo folder</source>
         <translation>Ihren Fotoordner wählen</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>AddressBookDialog</name>
@@ -89,20 +93,8 @@
         <translation>Quillaby liest das Adressbuch Ihrer Wahl, um mehrfach gespeicherte Personen zu finden. Es wird nur auf diesem Computer gelesen, und nichts darin ändert sich, bevor Sie Kontakte zusammenführen.</translation>
     </message>
     <message>
-        <source>No address book was found in the settings of khard or vdirsyncer. Choose a folder of vCards or a vCard file.</source>
-        <translation>In den Einstellungen von khard oder vdirsyncer wurde kein Adressbuch gefunden. Wählen Sie einen Ordner mit vCards oder eine vCard-Datei.</translation>
-    </message>
-    <message>
         <source>Address books</source>
         <translation>Adressbücher</translation>
-    </message>
-    <message>
-        <source>Folder of vCards</source>
-        <translation>Ordner mit vCards</translation>
-    </message>
-    <message>
-        <source>vCard file</source>
-        <translation>vCard-Datei</translation>
     </message>
     <message>
         <source>Choose another folder…</source>
@@ -139,6 +131,10 @@
     <message>
         <source>vCard files (%1)</source>
         <translation>vCard-Dateien (%1)</translation>
+    </message>
+    <message>
+        <source>No address book of GNOME, KDE, khard or vdirsyncer was found. Choose a folder of vCards or a vCard file.</source>
+        <translation>Es wurde kein Adressbuch von GNOME, KDE, khard oder vdirsyncer gefunden. Wählen Sie einen Ordner mit vCards oder eine vCard-Datei.</translation>
     </message>
 </context>
 <context>
@@ -378,6 +374,22 @@
         <source>One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact&apos;s note.</source>
         <translation>Ein Kontakt bleibt mit allen Nummern und E-Mail-Adressen der anderen erhalten; die anderen werden in den Papierkorb verschoben. Ihre Notizen werden an die Notiz des behaltenen Kontakts angefügt.</translation>
     </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Stop reading the address book</source>
+        <translation>Lesen des Adressbuchs anhalten</translation>
+    </message>
+    <message>
+        <source>In each group one contact is kept with all the details of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact&apos;s note.</source>
+        <translation>In jeder Gruppe wird ein Kontakt mit allen Angaben der anderen behalten, die anderen werden entfernt. Sie kommen als eine vCard-Datei in den Papierkorb, zusammen mit dem behaltenen Kontakt, wie er war. Ihre Notizen werden an die Notiz des behaltenen Kontakts angefügt.</translation>
+    </message>
+    <message>
+        <source>One contact is kept with every number and e-mail of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact&apos;s note.</source>
+        <translation>Ein Kontakt wird mit jeder Nummer und E-Mail-Adresse der anderen behalten, die anderen werden entfernt. Sie kommen als eine vCard-Datei in den Papierkorb, zusammen mit dem behaltenen Kontakt, wie er war. Ihre Notizen werden an die Notiz des behaltenen Kontakts angefügt.</translation>
+    </message>
 </context>
 <context>
     <name>FeatureRequestDialog</name>
@@ -417,10 +429,6 @@
 <context>
     <name>FolderChooserDialog</name>
     <message>
-        <source>No folder chosen yet.</source>
-        <translation>Noch kein Ordner gewählt.</translation>
-    </message>
-    <message>
         <source>Chosen folders</source>
         <translation>Gewählte Ordner</translation>
     </message>
@@ -459,6 +467,10 @@
     <message>
         <source>Choose a folder</source>
         <translation>Einen Ordner wählen</translation>
+    </message>
+    <message>
+        <source>No folder added yet.</source>
+        <translation>Noch kein Ordner hinzugefügt.</translation>
     </message>
 </context>
 <context>
@@ -547,6 +559,13 @@
     <message>
         <source>Everything happens on this device. Your photos, videos and contacts are never uploaded, and the app has no accounts and no tracking.</source>
         <translation>Alles geschieht auf diesem Gerät. Ihre Fotos, Videos und Kontakte werden nie hochgeladen, und die App hat keine Konten und kein Tracking.</translation>
+    </message>
+</context>
+<context>
+    <name>ItemFile</name>
+    <message>
+        <source>the library&apos;s folder</source>
+        <translation>der Ordner der Bibliothek</translation>
     </message>
 </context>
 <context>
@@ -665,6 +684,10 @@
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
+    <message>
+        <source>Show in Files</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
 </context>
 <context>
     <name>RecentlyTrashedSection</name>
@@ -775,6 +798,41 @@
         <source>Swipe review</source>
         <translation>Wisch-Durchsicht</translation>
     </message>
+    <message>
+        <source>Mark items to free up to</source>
+        <translation>Markieren Sie Objekte, um bis zu so viel freizugeben</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewModel</name>
+    <message>
+        <source>a favourite</source>
+        <translation>ein Favorit</translation>
+    </message>
+    <message>
+        <source>the oldest copy</source>
+        <translation>die älteste Kopie</translation>
+    </message>
+    <message>
+        <source>the largest file of the best copies</source>
+        <translation>die größte Datei der besten Kopien</translation>
+    </message>
+    <message>
+        <source>alike in every way, so the first by name</source>
+        <translation>in allem gleich, daher die erste nach Namen</translation>
+    </message>
+    <message>
+        <source>the shot you picked in the burst</source>
+        <translation>die Aufnahme, die Sie in der Serie gewählt haben</translation>
+    </message>
+    <message>
+        <source>the sharpest picture</source>
+        <translation>das schärfste Bild</translation>
+    </message>
+    <message>
+        <source>the most pixels</source>
+        <translation>die meisten Pixel</translation>
+    </message>
 </context>
 <context>
     <name>ReviewView</name>
@@ -811,6 +869,10 @@
     <message>
         <source>%1 %2</source>
         <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation>Im Dateimanager zeigen</translation>
     </message>
 </context>
 <context>
@@ -954,6 +1016,10 @@
     <message>
         <source>Forget</source>
         <translation>Vergessen</translation>
+    </message>
+    <message>
+        <source>Not chosen yet</source>
+        <translation>Noch nicht gewählt</translation>
     </message>
     <message>
         <source>Not the same</source>
@@ -1205,6 +1271,14 @@
         <source>Look closer</source>
         <translation>Genauer ansehen</translation>
     </message>
+    <message>
+        <source>In %1</source>
+        <translation>In %1</translation>
+    </message>
+    <message>
+        <source>Best: %1</source>
+        <translation>Beste: %1</translation>
+    </message>
 </context>
 <context>
     <name>TrashConfirmDialog</name>
@@ -1219,6 +1293,10 @@
     <message>
         <source>Move to Trash</source>
         <translation>In den Papierkorb</translation>
+    </message>
+    <message>
+        <source>You can get it back from the Trash.</source>
+        <translation>Sie können es aus dem Papierkorb zurückholen.</translation>
     </message>
 </context>
 <context>
@@ -1257,13 +1335,13 @@
     <message numerus="yes">
         <source>Saved measurements that could not be read: %n. Those photos are measured again at the next scan.</source>
         <translation>
-            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Dieses Foto wird beim nächsten Scan neu gemessen.</numerusform>
-            <numerusform>Gespeicherte Messwerte, die nicht gelesen werden konnten: %n. Diese Fotos werden beim nächsten Scan neu gemessen.</numerusform>
+            <numerusform>Gespeicherte Messungen, die nicht gelesen werden konnten: %n. Diese Fotos werden bei der nächsten Suche erneut gemessen.</numerusform>
+            <numerusform>Gespeicherte Messungen, die nicht gelesen werden konnten: %n. Diese Fotos werden bei der nächsten Suche erneut gemessen.</numerusform>
         </translation>
     </message>
     <message>
         <source>Part of the saved scan could not be read; what is missing is measured again at the next scan.</source>
-        <translation>Ein Teil des gespeicherten Scans konnte nicht gelesen werden; was fehlt, wird beim nächsten Scan neu gemessen.</translation>
+        <translation>Ein Teil der gespeicherten Suche konnte nicht gelesen werden; was fehlt, wird bei der nächsten Suche erneut gemessen.</translation>
     </message>
 </context>
 <context>
@@ -1301,13 +1379,6 @@
 <context>
     <name>quillaby::ContactsModel</name>
     <message numerus="yes">
-        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
-        <translation>
-            <numerusform>%n Gruppe konnte nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
-            <numerusform>%n Gruppen konnten nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n group(s) could not be merged. The contacts were left as they were.</source>
         <translation>
             <numerusform>%n Gruppe konnte nicht zusammengeführt werden. Die Kontakte blieben unverändert.</numerusform>
@@ -1331,6 +1402,21 @@
             <numerusform>%n Hinweis zum Adressbuch</numerusform>
             <numerusform>%n Hinweise zum Adressbuch</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n group(s) could not be merged: %1. The contacts were left as they were.</source>
+        <translation>
+            <numerusform>%n Gruppe konnte nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
+            <numerusform>%n Gruppen konnten nicht zusammengeführt werden: %1. Die Kontakte blieben unverändert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The search was stopped.</source>
+        <translation>Die Suche wurde angehalten.</translation>
+    </message>
+    <message>
+        <source>Read %1 of %2 contacts</source>
+        <translation>%1 von %2 Kontakten gelesen</translation>
     </message>
 </context>
 <context>
@@ -1428,6 +1514,33 @@
     <message>
         <source>The motion of this Live Photo cannot be played here: its format is not supported.</source>
         <translation>Die Bewegung dieses Live Photos kann hier nicht abgespielt werden: Ihr Format wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Best</source>
+        <translation>Beste</translation>
+    </message>
+</context>
+<context>
+    <name>quillaby::QmlAddressBookChooser</name>
+    <message>
+        <source>Address book of GNOME Contacts and Evolution</source>
+        <translation>Adressbuch von GNOME Kontakte und Evolution</translation>
+    </message>
+    <message>
+        <source>Folder of vCards kept by KDE</source>
+        <translation>Ordner mit vCards, von KDE verwaltet</translation>
+    </message>
+    <message>
+        <source>Folder of vCards</source>
+        <translation>Ordner mit vCards</translation>
+    </message>
+    <message>
+        <source>vCard file</source>
+        <translation>vCard-Datei</translation>
+    </message>
+    <message>
+        <source>%1 from %2</source>
+        <translation>%1 aus %2</translation>
     </message>
 </context>
 <context>

@@ -177,8 +177,9 @@ int main(int argc, char* argv[]) {
         model.finish(synthetic(count));
         std::printf("synthetic scan: %d screenshots (flat), %d photos in exact pairs (grouped)\n",
                     count, count);
-        std::printf("groups in duplicates: %d, items in screenshots: %d\n",
-                    model.groupCount("duplicates"), model.itemCount("screenshots"));
+        std::printf("groups in duplicates: %zu, items in screenshots: %zu\n",
+                    model.result(Category::duplicates).groups.size(),
+                    model.result(Category::screenshots).allItems().size());
         Sweep line{count, 0, 0};
         for (const char* raw : {"screenshots", "duplicates"}) {
             std::vector<double> openMs, markMs;

@@ -1,14 +1,13 @@
 #include "app/AppModel.hpp"
 
 #include "app/PathText.hpp"
+#include "app/review/ItemIdText.hpp"
 #include "app/SkippedList.hpp"
 #include "app/keptapart/KeptApartModel.hpp"
 #include "library/scan/ScanSkipped.hpp"
-#include "app/review/ItemIdText.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <QMetaObject>
 #include <QPointer>
 
 namespace quillaby {
@@ -17,12 +16,6 @@ namespace {
 
 QDateTime qDate(const Date& d) {
     return QDateTime::fromMSecsSinceEpoch(std::llround(secondsSince1970(d) * 1000.0));
-}
-
-void join(std::thread& t) {
-    if (t.joinable()) {
-        t.join();
-    }
 }
 
 } // namespace
@@ -47,18 +40,7 @@ AppModel::AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library,
     }
 }
 
-AppModel::~AppModel() {
-    if (cancel_) {
-        *cancel_ = true;
-    }
-    joinWorkers();
-}
-
-void AppModel::joinWorkers() {
-    join(scanThread_);
-    join(accessThread_);
-    join(deleteThread_);
-}
+AppModel::~AppModel() = default;
 
 // Setters emit only on change.
 void AppModel::setAccess(PhotoAccess value) {
@@ -210,6 +192,25 @@ void AppModel::setMarked(Category category, const std::string& id, bool marked) 
     emit selectionsChanged();
 }
 
+int AppModel::markedCount(Category category) const {
+    return tally(category).marked.count;
+}
+
+std::int64_t AppModel::markedBytes(Category category) const {
+    return tally(category).marked.bytes;
+}
+
+bool AppModel::mark(Category c, const std::string& id) {
+    Selection& s = selections_[c];
+    const bool was = s.isMarked(id);
+    const bool marked = s.mark(id, result(c));
+    if (marked && !was) {
+        changeMarked(c, id, true);
+    }
+    emit selectionsChanged();
+    return marked;
+}
+
 void AppModel::changeMarked(Category category, const std::string& id, bool marked) {
     const auto it = tallies_.find(category);
     if (it == tallies_.end() || it->second.marked.count < 0) {
@@ -286,21 +287,17 @@ void AppModel::askAccess(std::function<void()> then, bool reconsider) {
         return;
     }
     askingAccess_ = true;
-    join(accessThread_);
     auto ask = reconsider && reconsider_ ? reconsider_ : std::function<LibraryAuthorization()>{};
-    accessThread_ = std::thread([this, then = std::move(then), ask] {
+    accessJob_.start([this, then = std::move(then), ask](std::stop_token) {
         const PhotoAccess answer =
             ask ? quillaby::photoAccess(ask()) : PhotoScanner::requestAccess(library_);
-        QMetaObject::invokeMethod(
-            this,
-            [this, answer, then] {
-                askingAccess_ = false;
-                setAccess(answer);
-                if (then) {
-                    then();
-                }
-            },
-            Qt::QueuedConnection);
+        accessJob_.post([this, answer, then] {
+            askingAccess_ = false;
+            setAccess(answer);
+            if (then) {
+                then();
+            }
+        });
     });
 }
 
@@ -329,8 +326,8 @@ void AppModel::openPhotoSettings() {
 }
 
 void AppModel::stopScan() {
-    if (cancel_) {
-        *cancel_ = true;
+    if (scanning_) {
+        scanJob_.stop();
     }
 }
 
@@ -338,41 +335,30 @@ void AppModel::runScan() {
     if (scanning_) {
         return;
     }
-    join(scanThread_); // the previous scan's thread has already reported
     setScanning(true);
     setDone(0);
     setTotal(0);
     setMessage(QString());
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    cancel_ = cancel;
-    scanThread_ = std::thread([this, cancel] {
+    // Progress is posted, never awaited: the scan does not wait for the GUI.
+    auto progress = scanJob_.progress([this](const Progress& p) {
+        if (scanning_) {
+            setDone(static_cast<int>(p.done));
+            setTotal(static_cast<int>(p.total));
+        }
+    });
+    scanJob_.start([this, progress](std::stop_token stop) {
         PhotoScanner scanner(library_, *cache_);
-        // Progress is posted, never awaited: the scan does not wait for the GUI.
-        auto output =
-            std::make_shared<PhotoScanner::Output>(scanner.run([cancel] { return cancel->load(); },
-                                                               [this](int done, int total) {
-                                                                   QMetaObject::invokeMethod(
-                                                                       this,
-                                                                       [this, done, total] {
-                                                                           if (scanning_) {
-                                                                               setDone(done);
-                                                                               setTotal(total);
-                                                                           }
-                                                                       },
-                                                                       Qt::QueuedConnection);
-                                                               }));
+        auto output = std::make_shared<PhotoScanner::Output>(
+            scanner.run([stop] { return stop.stop_requested(); }, progress));
         auto prepared = std::make_shared<GroupBuilder::Prepared>(
             GroupBuilder::prepare(output->items, output->sigs, output->near));
         auto skipped = std::make_shared<std::vector<SkippedFile>>(
             ScanSkipped::of(library_.skipped(), output->items));
-        QMetaObject::invokeMethod(
-            this,
-            [this, output, prepared, skipped] {
-                skipped_ = std::move(*skipped);
-                emit skippedChanged();
-                finish(std::move(*output), std::move(*prepared));
-            },
-            Qt::QueuedConnection);
+        scanJob_.post([this, output, prepared, skipped] {
+            skipped_ = std::move(*skipped);
+            emit skippedChanged();
+            finish(std::move(*output), std::move(*prepared));
+        });
     });
 }
 
@@ -389,7 +375,6 @@ void AppModel::finish(PhotoScanner::Output output, std::optional<GroupBuilder::P
     sigs_ = std::move(output.sigs);
     near_ = std::move(output.near);
     prepared_ = std::move(prepared);
-    cancel_.reset();
     setScanning(false);
     setHasPartial(!output.complete);
     setLastScanComplete(output.complete);
@@ -468,9 +453,8 @@ bool AppModel::deleteItems(const std::set<std::string>& ids, std::function<void(
         return false;
     }
     setDeleting(true);
-    join(deleteThread_);
     std::vector<std::string> list(ids.begin(), ids.end());
-    deleteThread_ = std::thread([this, list, done = std::move(done)] {
+    deleteJob_.start([this, list, done = std::move(done)](std::stop_token) {
         const Status status = PhotoScanner::deleteAssets(library_, list);
         // Even a failed deletion may have removed some assets; ask what is left.
         std::vector<std::string> remaining;
@@ -479,12 +463,9 @@ bool AppModel::deleteItems(const std::set<std::string>& ids, std::function<void(
         } else {
             remaining = list;
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, list, status, remaining, done] {
-                deletionAnswered(list, status, remaining, done);
-            },
-            Qt::QueuedConnection);
+        deleteJob_.post([this, list, status, remaining, done] {
+            deletionAnswered(list, status, remaining, done);
+        });
     });
     return true;
 }
@@ -521,42 +502,6 @@ void AppModel::deletionAnswered(const std::vector<std::string>& asked, const Sta
     emit deletionFinished(deleted);
 }
 
-void AppModel::removeDeleted(const std::set<std::string>& ids) {
-    if (ids.empty()) {
-        return;
-    }
-    for (const MediaItem& item : items_) {
-        if (ids.contains(item.id)) {
-            Removed r{item, std::nullopt, std::nullopt};
-            if (auto s = sigs_.find(item.id); s != sigs_.end()) {
-                r.sig = s->second;
-            }
-            if (auto n = near_.find(item.id); n != near_.end()) {
-                r.near = n->second;
-            }
-            removed_.insert_or_assign(item.id, std::move(r));
-        }
-    }
-    std::erase_if(items_, [&](const MediaItem& item) { return ids.contains(item.id); });
-    prepared_.reset();
-    for (const auto& id : ids) {
-        sigs_.erase(id);
-        near_.erase(id);
-    }
-    tallies_.clear();
-    if (results_) {
-        results_ = results_->removing(ids);
-    }
-    for (auto& [category, selection] : selections_) {
-        for (const auto& id : ids) {
-            selection.marked.erase(id);
-        }
-    }
-    cache_->remove(ids);
-    emit resultsChanged();
-    emit selectionsChanged();
-}
-
 void AppModel::restoreDeleted(const std::set<std::string>& ids) {
     bool any = false;
     for (const auto& id : ids) {
@@ -585,111 +530,43 @@ void AppModel::restoreDeleted(const std::set<std::string>& ids) {
     rebuild();
 }
 
-std::optional<Category> AppModel::category(const QString& raw) const {
-    return categoryFromRaw(raw.toStdString());
-}
-
-int AppModel::itemCount(const QString& raw) const {
-    const auto c = category(raw);
-    return c ? tally(*c).all.count : 0;
-}
-
-int AppModel::groupCount(const QString& raw) const {
-    const auto c = category(raw);
-    return c ? static_cast<int>(result(*c).groups.size()) : 0;
-}
-
-qint64 AppModel::itemBytes(const QString& raw) const {
-    const auto c = category(raw);
-    return c ? tally(*c).all.bytes : 0;
-}
-
-int AppModel::selectedCount(const QString& raw) const {
-    const auto c = category(raw);
-    return c ? tally(*c).marked.count : 0;
-}
-
-qint64 AppModel::selectedBytes(const QString& raw) const {
-    const auto c = category(raw);
-    return c ? tally(*c).marked.bytes : 0;
-}
-
-QStringList AppModel::selectedIds(const QString& raw) const {
-    QStringList out;
-    if (const auto c = category(raw)) {
-        out = ItemIdText::toTexts(selection(*c).marked);
-    }
-    return out;
-}
-
-bool AppModel::isMarked(const QString& raw, const QString& id) const {
-    const auto c = category(raw);
-    return c && selection(*c).isMarked(ItemIdText::fromText(id));
-}
-
-bool AppModel::mark(const QString& raw, const QString& id) {
-    const auto c = category(raw);
-    return c && mark(*c, ItemIdText::fromText(id));
-}
-
-bool AppModel::mark(Category c, const std::string& id) {
-    Selection& s = selections_[c];
-    const bool was = s.isMarked(id);
-    const bool marked = s.mark(id, result(c));
-    if (marked && !was) {
-        changeMarked(c, id, true);
-    }
-    emit selectionsChanged();
-    return marked;
-}
-
-void AppModel::unmark(const QString& raw, const QString& id) {
-    if (const auto c = category(raw)) {
-        const std::string wanted = ItemIdText::fromText(id);
-        if (selections_[*c].marked.erase(wanted) > 0) {
-            changeMarked(*c, wanted, false);
-        }
-        emit selectionsChanged();
-    }
-}
-
-void AppModel::keepOnly(const QString& raw, const QString& id) {
-    if (const auto c = category(raw)) {
-        Selection s = selection(*c);
-        s.keepOnly(ItemIdText::fromText(id), result(*c));
-        setSelection(*c, std::move(s));
-    }
-}
-
-void AppModel::keepBest(const QString& raw, const QString& groupId) {
-    const auto c = category(raw);
-    if (!c) {
+void AppModel::removeDeleted(const std::set<std::string>& ids) {
+    if (ids.empty()) {
         return;
     }
-    const CategoryResult& r = result(*c);
-    const std::string wanted = ItemIdText::fromText(groupId);
-    for (const auto& group : r.groups) {
-        if (group.id == wanted) {
-            Selection s = selection(*c);
-            s.keepBest(group);
-            setSelection(*c, std::move(s));
-            return;
+    for (const MediaItem& item : items_) {
+        if (ids.contains(item.id)) {
+            Removed r{item, std::nullopt, std::nullopt};
+            if (auto s = sigs_.find(item.id); s != sigs_.end()) {
+                r.sig = s->second;
+            }
+            if (auto n = near_.find(item.id); n != near_.end()) {
+                r.near = n->second;
+            }
+            removed_.insert_or_assign(item.id, std::move(r));
         }
     }
-}
-
-void AppModel::selectAll(const QString& raw) {
-    if (const auto c = category(raw)) {
-        Selection s = selection(*c);
-        s.selectAll(result(*c));
-        setSelection(*c, std::move(s));
+    const auto gone =
+        std::erase_if(items_, [&](const MediaItem& item) { return ids.contains(item.id); });
+    prepared_.reset();
+    for (const auto& id : ids) {
+        sigs_.erase(id);
+        near_.erase(id);
     }
-}
-
-void AppModel::selectSuggested(const QString& raw) {
-    if (const auto c = category(raw)) {
-        setSelection(*c, Selection::suggested(result(*c), false));
+    tallies_.clear();
+    if (results_) {
+        results_ = results_->removing(ids);
+        // The overview's "checked" counts what is in the library now.
+        results_->checked = std::max(0, results_->checked - static_cast<int>(gone));
     }
+    for (auto& [category, selection] : selections_) {
+        for (const auto& id : ids) {
+            selection.marked.erase(id);
+        }
+    }
+    cache_->remove(ids);
+    emit resultsChanged();
+    emit selectionsChanged();
 }
 
 } // namespace quillaby

@@ -9,6 +9,7 @@
 // running scan at its next batch and waits for every worker.
 #pragma once
 
+#include "app/BackgroundJob.hpp"
 #include "app/keptapart/KeptApartModel.hpp"
 #include "core/Category.hpp"
 #include "core/grouping/GroupBuilder.hpp"
@@ -23,7 +24,6 @@
 #include "library/scan/PhotoScanner.hpp"
 #include "library/scan/ScanCache.hpp"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -147,6 +147,10 @@ public:
     // The category's result, or an empty one before the first scan. Valid
     // until the results change (resultsChanged).
     const CategoryResult& result(Category category) const;
+    // How many items of the category are marked and their bytes, kept as
+    // marks change (no pass over the result).
+    int markedCount(Category category) const;
+    std::int64_t markedBytes(Category category) const;
 
     // Reads the authorisation again, without prompting.
     Q_INVOKABLE void refreshAccess();
@@ -158,6 +162,8 @@ public:
     // Asks the library's access question again (the banner's "Open Settings"),
     // through the reconsider hook when one is set, else the library's request.
     Q_INVOKABLE void openPhotoSettings();
+    // Whether an access question is open (until its answer is applied).
+    bool askingAccess() const { return askingAccess_; }
     // The library's way to ask again whatever was answered before (for the
     // folder library, FolderLibrary::reconsiderAccess). Runs on a worker; may block.
     void setReconsiderAccess(std::function<LibraryAuthorization()> reconsider) {
@@ -177,6 +183,10 @@ public:
     void setKeptApart(KeptApartModel* keptApart);
     KeptApartModel* keptApart() const { return keptApart_; }
     QString libraryFolder() const { return libraryFolder_; }
+    // The library's folder; empty when the library is not a folder.
+    std::filesystem::path libraryRoot() const {
+        return folder_.root ? folder_.root() : std::filesystem::path();
+    }
     bool libraryAllowed() const { return libraryAllowed_; }
     bool libraryFolderMissing() const { return libraryFolderMissing_; }
     // Settings' "Stop using it": withdraws the permission for the folder;
@@ -191,26 +201,6 @@ public:
     // deletionFinished follows.
     Q_INVOKABLE bool deleteItems(const QStringList& ids);
     bool deleteItems(const std::set<std::string>& ids, std::function<void(bool deleted)> done = {});
-
-    // Item and group identifiers given to and taken from QML are in
-    // ItemIdText's spelling, which keeps every byte of a file name.
-    //
-    // Per-category figures for the screens; category is the raw value
-    // ("duplicates", "similar", …). Unknown categories give 0 / false.
-    Q_INVOKABLE int itemCount(const QString& category) const; // entries of allItems
-    Q_INVOKABLE int groupCount(const QString& category) const;
-    Q_INVOKABLE qint64 itemBytes(const QString& category) const; // each item once
-    Q_INVOKABLE int selectedCount(const QString& category) const;
-    Q_INVOKABLE qint64 selectedBytes(const QString& category) const;
-    Q_INVOKABLE QStringList selectedIds(const QString& category) const;
-    Q_INVOKABLE bool isMarked(const QString& category, const QString& id) const;
-    // Selection edits; mark returns false when it would leave a group with no item kept.
-    Q_INVOKABLE bool mark(const QString& category, const QString& id);
-    Q_INVOKABLE void unmark(const QString& category, const QString& id);
-    Q_INVOKABLE void keepOnly(const QString& category, const QString& id);
-    Q_INVOKABLE void keepBest(const QString& category, const QString& groupId);
-    Q_INVOKABLE void selectAll(const QString& category);
-    Q_INVOKABLE void selectSuggested(const QString& category);
 
     // The lifecycle steps, public for tests and the window.
     void runScan();
@@ -264,8 +254,6 @@ private:
     void deletionAnswered(const std::vector<std::string>& asked, const Status& status,
                           const std::vector<std::string>& remaining,
                           const std::function<void(bool)>& done);
-    void joinWorkers();
-    std::optional<Category> category(const QString& raw) const;
 
     // Counts of a category kept so that a mark costs no pass over the result.
     struct Tally {
@@ -317,11 +305,12 @@ private:
     QString libraryFolder_;
     bool libraryAllowed_ = false;
     bool libraryFolderMissing_ = false;
-    std::shared_ptr<std::atomic<bool>> cancel_; // the running scan's stop flag
     std::unique_ptr<ScanCache> cache_;
-    std::thread scanThread_;
-    std::thread accessThread_;
-    std::thread deleteThread_;
+    // Last members: destroyed first, stopping the scan and waiting for every
+    // worker while everything they use still exists.
+    BackgroundJob scanJob_{this};
+    BackgroundJob accessJob_{this};
+    BackgroundJob deleteJob_{this};
 };
 
 } // namespace quillaby

@@ -84,10 +84,6 @@ QString CategoryListModel::colorNameAt(int row) const {
     return data(index(row), ColorNameRole).toString();
 }
 
-QString CategoryListModel::titleAt(int row) const {
-    return data(index(row), TitleRole).toString();
-}
-
 int CategoryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }

@@ -58,7 +58,6 @@ public:
     Q_INVOKABLE int indexOf(const QString& raw) const;
     Q_INVOKABLE QString symbolAt(int row) const;
     Q_INVOKABLE QString colorNameAt(int row) const;
-    Q_INVOKABLE QString titleAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

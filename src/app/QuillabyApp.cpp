@@ -21,6 +21,7 @@ QuillabyApp::QuillabyApp(Models models, QObject* parent) : QObject(parent), mode
     if (models_.thumbnails)
         engine_.addImageProvider(QString::fromLatin1(ThumbProvider::kName),
                                  new ThumbProvider(*models_.thumbnails));
+    connect(&engine_, &QQmlEngine::quit, this, &QuillabyApp::quitRequested);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)

@@ -60,6 +60,11 @@ public:
     // the photo and address-book authorisations without prompting.
     void activated();
 
+signals:
+    // The window asked to quit (Ctrl+Q, Qt.quit()); the application ends
+    // its event loop on it.
+    void quitRequested();
+
 private:
     Models models_;
     QQmlApplicationEngine engine_;

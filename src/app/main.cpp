@@ -180,6 +180,8 @@ int main(int argc, char* argv[]) {
         addressBookChooser.close();
         folderChooser->close();
     });
+    QObject::connect(&window, &QuillabyApp::quitRequested, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     if (!window.load()) {
         std::fprintf(stderr, "Quillaby: the window could not be loaded: %s\n",
                      qPrintable(window.error()));

@@ -1,14 +1,18 @@
-// `quillaby-cli contacts`: finds duplicate contacts in a vdir or a .vcf file
-// and prints them as one JSON document, with each member's file and display
-// name and the merge each group would make. With --merge-same-name --yes it
-// merges every group whose names do not differ, as "Merge all" does, through
-// the same model as the app; what the merge removes or replaces goes to the
-// desktop Trash. Texts that are not UTF-8 (file names above all) are spelled
-// as folders/JsonText.hpp describes, so they stay apart and reversible.
+// `quillaby-cli contacts`: finds duplicate contacts in a vdir, a .vcf file or
+// a book of Evolution Data Server and prints them as one JSON document, with
+// each member's file (or UID) and display name and the merge each group
+// would make. With --merge-same-name --yes it merges every group whose names
+// do not differ, as "Merge all" does, through the same model as the app;
+// what the merge removes or replaces goes to the desktop Trash. Texts that
+// are not UTF-8 (file names above all) are spelled as folders/JsonText.hpp
+// describes, so they stay apart and reversible. `--eds` without a UID lists
+// the books of Evolution Data Server.
 #include "app/contacts/ContactsModel.hpp"
 #include "Command.hpp"
+#include "contacts/eds/EdsAddressBooks.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
+#include "contacts/stores/AddressBookKinds.hpp"
 #include "folders/JsonText.hpp"
 #include "library/trash/TrashCan.hpp"
 
@@ -23,7 +27,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kUsage = "contacts (--vdir DIR | --vcf FILE) [--merge-same-name [--yes]]";
+constexpr const char* kUsage =
+    "contacts (--vdir DIR | --vcf FILE | --eds [UID]) [--merge-same-name [--yes]]";
 
 // The address book named on the command line, always allowed: giving it is
 // the user's permission.
@@ -37,12 +42,11 @@ public:
         done(Status::okStatus(), true);
     }
     std::optional<AddressBookLocation> book() const override { return location_; }
-    Status open(std::unique_ptr<ContactStore>& out) override {
+    Status open(std::unique_ptr<ContactStore>& out, ContactStore::Watch watch) override {
         ContactStore::Options options;
         options.putAside = putAside_;
-        return location_.kind == AddressBookLocation::Kind::vdir
-                   ? openVdirContactStore(location_.path, out, std::move(options))
-                   : openVcfFileContactStore(location_.path, out, std::move(options));
+        options.watch = std::move(watch);
+        return AddressBookKinds::open(location_, out, std::move(options));
     }
 
 private:
@@ -75,6 +79,7 @@ std::string spelled(std::string_view bytes) {
 
 struct Options {
     AddressBookLocation book;
+    bool listEds = false; // --eds without a UID
     bool mergeSameName = false;
     bool yes = false;
 };
@@ -86,7 +91,7 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
         const std::string& a = args[i];
         if (a == "--vdir" || a == "--vcf") {
             if (haveBook) {
-                return "give one address book, with --vdir or --vcf";
+                return "give one address book, with --vdir, --vcf or --eds";
             }
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 return a + " needs a path";
@@ -97,6 +102,17 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
             options.book.path = args[++i];
             options.book.name = options.book.path;
             options.book.source = "chosen";
+        } else if (a == "--eds") {
+            if (haveBook) {
+                return "give one address book, with --vdir, --vcf or --eds";
+            }
+            haveBook = true;
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0) {
+                options.listEds = true;
+                continue;
+            }
+            options.book = {AddressBookLocation::Kind::eds, args[i + 1], args[i + 1], "eds"};
+            ++i;
         } else if (a == "--merge-same-name") {
             options.mergeSameName = true;
         } else if (a == "--yes") {
@@ -106,7 +122,10 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
         }
     }
     if (!haveBook) {
-        return "give an address book with --vdir DIR or --vcf FILE";
+        return "give an address book with --vdir DIR, --vcf FILE or --eds UID";
+    }
+    if (options.listEds && options.mergeSameName) {
+        return "--merge-same-name needs a book: --eds UID";
     }
     if (options.yes && !options.mergeSameName) {
         return "--yes only confirms --merge-same-name";
@@ -187,12 +206,30 @@ std::vector<ContactGroup> sameName(const std::vector<ContactGroup>& groups) {
     return out;
 }
 
+// The books of Evolution Data Server as [{"uid", "name"}], Personal first.
+int listEdsBooks() {
+    std::vector<AddressBookLocation> books;
+    if (const Status s = EdsAddressBooks::list(books); !s.ok()) {
+        std::cerr << "quillaby-cli contacts: " << s.message() << "\n";
+        return kExitFailed;
+    }
+    Json out = Json::array();
+    for (const auto& b : books) {
+        out.push_back({{"uid", spelled(b.path)}, {"name", spelled(b.name)}});
+    }
+    print(out);
+    return kExitOk;
+}
+
 int run(const std::vector<std::string>& args) {
     Options options;
     if (const std::string problem = parse(args, options); !problem.empty()) {
         std::cerr << "quillaby-cli contacts: " << problem << "\nusage: quillaby-cli " << kUsage
                   << "\n";
         return kExitUsage;
+    }
+    if (options.listEds) {
+        return listEdsBooks();
     }
     // Only a confirmed merge changes the book; what it removes or replaces
     // goes to the desktop Trash, as in the app.
@@ -202,7 +239,7 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::string> told; // notices already printed
     {
         std::unique_ptr<ContactStore> store;
-        if (const Status s = book.open(store); !s.ok()) {
+        if (const Status s = book.open(store, {}); !s.ok()) {
             // The store's message names the book and says why.
             std::cerr << "quillaby-cli contacts: " << s.message() << "\n";
             return kExitFailed;
@@ -210,6 +247,10 @@ int run(const std::vector<std::string>& args) {
         told = store->notices();
         for (const auto& notice : told) {
             std::cerr << "quillaby-cli contacts: " << notice << "\n";
+        }
+        if (const auto why = store->readOnlyReason(); !why.empty() && options.yes) {
+            std::cerr << "quillaby-cli contacts: " << why << "\n";
+            return kExitFailed;
         }
     }
 

@@ -294,10 +294,9 @@ int run(const std::vector<std::string>& args) {
     ScanCache cache(cacheFile);
     PhotoScanner scanner(library, cache);
     const auto output = scanner.run([] { return gInterrupted != 0; },
-                                    [&](int done, int total) {
+                                    [&](const Progress& progress) {
                                         if (showProgress) {
-                                            std::cerr << "\rScanning " << done << " of " << total
-                                                      << "…" << std::flush;
+                                            std::cerr << "\r" << progress.label() << std::flush;
                                         }
                                     });
     if (showProgress) {

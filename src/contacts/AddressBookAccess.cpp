@@ -1,10 +1,10 @@
 #include "contacts/AddressBookAccess.hpp"
 
+#include "contacts/stores/AddressBookKinds.hpp"
 #include "contacts/stores/InMemoryContactStore.hpp"
 
+#include <algorithm>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillaby {
 
@@ -13,18 +13,9 @@ namespace {
 constexpr const char* kAllowed = "allowed";
 constexpr const char* kRefused = "refused";
 
-std::optional<AddressBookLocation::Kind> kindOf(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        return std::nullopt;
-    }
-    if (S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK | X_OK) == 0) {
-        return AddressBookLocation::Kind::vdir;
-    }
-    if (S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0) {
-        return AddressBookLocation::Kind::file;
-    }
-    return std::nullopt;
+std::string lastPart(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 class SettingsAddressBookAccess final : public AddressBookAccess {
@@ -35,6 +26,8 @@ public:
           putAside_(std::move(putAside)) {
         answer_ = settings_.text(kAnswerKey);
         path_ = settings_.text(kBookKey).value_or("");
+        kind_ = settings_.text(kKindKey).value_or("");
+        name_ = settings_.text(kNameKey).value_or("");
     }
 
     Authorization authorization() const override {
@@ -45,30 +38,49 @@ public:
         if (*answer_ != kAllowed) {
             return Authorization::denied;
         }
-        return kindOf(path_) ? Authorization::authorized : Authorization::denied;
+        auto location = locationLocked();
+        return location && AddressBookKinds::present(*location) ? Authorization::authorized
+                                                                : Authorization::denied;
     }
 
     void request(std::function<void(Status, bool)> done) override {
         auto offered = AddressBookDiscovery::discover(places_);
-        chooser_.choose(offered, [this, done = std::move(done)](AddressBookChooser::Answer answer) {
-            if (answer.withdrawn) {
-                // Unanswered: the earlier choice, whatever it was, stands.
-                done(Status::okStatus(), authorization() == Authorization::authorized);
-                return;
-            }
-            {
-                std::lock_guard lock(mutex_);
-                answer_ = answer.allowed ? kAllowed : kRefused;
-                if (answer.allowed) {
-                    path_ = answer.path;
+        chooser_.choose(
+            offered, [this, offered, done = std::move(done)](AddressBookChooser::Answer answer) {
+                if (answer.withdrawn) {
+                    // Unanswered: the earlier choice, whatever it was, stands.
+                    done(Status::okStatus(), authorization() == Authorization::authorized);
+                    return;
                 }
-            }
-            if (answer.allowed) {
-                settings_.setText(kBookKey, answer.path);
-            }
-            settings_.setText(kAnswerKey, answer.allowed ? kAllowed : kRefused);
-            done(Status::okStatus(), answer.allowed);
-        });
+                // The book offered under that path, else a folder or file the
+                // user picked.
+                auto chosen = std::find_if(offered.begin(), offered.end(),
+                                           [&](const auto& b) { return b.path == answer.path; });
+                AddressBookLocation book;
+                if (chosen != offered.end()) {
+                    book = *chosen;
+                } else {
+                    book = {AddressBookKinds::kindOfPath(answer.path)
+                                .value_or(AddressBookLocation::Kind::vdir),
+                            answer.path, lastPart(answer.path), "chosen"};
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    answer_ = answer.allowed ? kAllowed : kRefused;
+                    if (answer.allowed) {
+                        path_ = book.path;
+                        kind_ = AddressBookKinds::name(book.kind);
+                        name_ = book.name;
+                    }
+                }
+                if (answer.allowed) {
+                    settings_.setText(kBookKey, book.path);
+                    settings_.setText(kKindKey, AddressBookKinds::name(book.kind));
+                    settings_.setText(kNameKey, book.name);
+                }
+                settings_.setText(kAnswerKey, answer.allowed ? kAllowed : kRefused);
+                done(Status::okStatus(), answer.allowed);
+            });
     }
 
     std::optional<AddressBookLocation> book() const override {
@@ -76,16 +88,14 @@ public:
         if (answer_ != std::optional<std::string>(kAllowed)) {
             return std::nullopt;
         }
-        auto kind = kindOf(path_);
-        if (!kind) {
+        auto location = locationLocked();
+        if (!location || !AddressBookKinds::present(*location)) {
             return std::nullopt;
         }
-        auto slash = path_.find_last_of('/');
-        return AddressBookLocation{
-            *kind, path_, slash == std::string::npos ? path_ : path_.substr(slash + 1), "chosen"};
+        return location;
     }
 
-    Status open(std::unique_ptr<ContactStore>& out) override {
+    Status open(std::unique_ptr<ContactStore>& out, ContactStore::Watch watch) override {
         out.reset();
         auto location = book();
         if (!location) {
@@ -93,12 +103,25 @@ public:
         }
         ContactStore::Options options;
         options.putAside = putAside_;
-        return location->kind == AddressBookLocation::Kind::vdir
-                   ? openVdirContactStore(location->path, out, std::move(options))
-                   : openVcfFileContactStore(location->path, out, std::move(options));
+        options.watch = std::move(watch);
+        return AddressBookKinds::open(*location, out, std::move(options));
     }
 
 private:
+    // The stored book; a folder or file of earlier settings (no kind) is
+    // known by what is at its path.
+    std::optional<AddressBookLocation> locationLocked() const {
+        auto kind = AddressBookKinds::fromName(kind_);
+        if (!kind) {
+            kind = AddressBookKinds::kindOfPath(path_);
+        }
+        if (!kind || path_.empty()) {
+            return std::nullopt;
+        }
+        return AddressBookLocation{*kind, path_, name_.empty() ? lastPart(path_) : name_,
+                                   *kind == AddressBookLocation::Kind::eds ? "eds" : "chosen"};
+    }
+
     SettingsStore& settings_;
     AddressBookChooser& chooser_;
     AddressBookDiscovery::Places places_;
@@ -108,6 +131,8 @@ private:
     mutable std::mutex mutex_;
     std::optional<std::string> answer_;
     std::string path_;
+    std::string kind_;
+    std::string name_;
 };
 
 class InMemoryAddressBookAccess final : public AddressBookAccess {
@@ -134,7 +159,7 @@ public:
         return AddressBookLocation{AddressBookLocation::Kind::vdir, "memory", "memory", "chosen"};
     }
 
-    Status open(std::unique_ptr<ContactStore>& out) override {
+    Status open(std::unique_ptr<ContactStore>& out, ContactStore::Watch) override {
         out.reset();
         if (state_ != Authorization::authorized) {
             return Status::denied("No address book was chosen, or it cannot be read.");

@@ -3,7 +3,7 @@
 // choice of an address book: notDetermined until a book was chosen and
 // allowed, denied when refused or when the chosen book is missing or
 // unreadable, authorized otherwise. The answer and the book are kept in the
-// SettingsStore under kAnswerKey and kBookKey.
+// SettingsStore under kAnswerKey, kBookKey, kKindKey and kNameKey.
 //
 // request() belongs to one thread (the main thread in the app), as does the
 // chooser it calls. authorization(), book() and open() may be called from
@@ -29,7 +29,11 @@ public:
     enum class Authorization { notDetermined, denied, authorized };
 
     static constexpr const char* kAnswerKey = "contacts/answer";    // "allowed" or "refused"
-    static constexpr const char* kBookKey = "contacts/addressBook"; // path of the chosen book
+    static constexpr const char* kBookKey = "contacts/addressBook"; // path (EDS: source UID)
+    // AddressBookKinds::name of the book; absent in settings of earlier
+    // versions, whose book is a folder or file found by its path.
+    static constexpr const char* kKindKey = "contacts/addressBookKind";
+    static constexpr const char* kNameKey = "contacts/addressBookName"; // as it was offered
 
     virtual ~AddressBookAccess() = default;
 
@@ -43,8 +47,9 @@ public:
     virtual std::optional<AddressBookLocation> book() const = 0;
 
     // A new handle on the chosen book; fails when access is not authorized
-    // or the book cannot be opened.
-    virtual Status open(std::unique_ptr<ContactStore>& out) = 0;
+    // or the book cannot be opened. A read through it reports to `watch`.
+    virtual Status open(std::unique_ptr<ContactStore>& out, ContactStore::Watch watch) = 0;
+    Status open(std::unique_ptr<ContactStore>& out) { return open(out, {}); }
 };
 
 // The real one: books from `places`, the answer kept in `settings`, the

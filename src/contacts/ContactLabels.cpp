@@ -1,6 +1,7 @@
 #include "contacts/ContactLabels.hpp"
 
 #include "contacts/vcard/VCardCodec.hpp"
+#include "core/AsciiCase.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,13 +12,6 @@
 namespace quillaby::ContactLabels {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // TYPE words that qualify a value rather than name its kind.
 bool isQualifier(const std::string& type) {
@@ -104,7 +98,7 @@ std::string displayText(std::string_view storedLabel) {
     constexpr std::string_view close = ">!$_";
     if (storedLabel.size() > open.size() + close.size() && storedLabel.substr(0, 4) == open &&
         storedLabel.substr(storedLabel.size() - 4) == close) {
-        auto name = lower(storedLabel.substr(4, storedLabel.size() - 8));
+        auto name = asciiLower(storedLabel.substr(4, storedLabel.size() - 8));
         for (auto [key, text] : kAppleLabels) {
             if (key == name) {
                 return std::string(text);
@@ -117,13 +111,13 @@ std::string displayText(std::string_view storedLabel) {
     std::string current;
     for (char c : storedLabel) {
         if (c == ',') {
-            types.push_back(lower(current));
+            types.push_back(asciiLower(current));
             current.clear();
         } else {
             current += c;
         }
     }
-    types.push_back(lower(current));
+    types.push_back(asciiLower(current));
     static const std::set<std::string> known = {
         "iphone", "fax", "cell", "mobile", "pager", "main",  "home", "work",
         "other",  "car", "isdn", "video",  "bbs",   "modem", "pcs",  "textphone"};

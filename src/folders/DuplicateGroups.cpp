@@ -71,8 +71,8 @@ public:
     // known: first-look digests taken already, by entry index (may be shorter
     // than entries).
     // places: where each entry lies (by index; may be shorter than entries).
-    Search(const std::vector<Entry>& entries, const Progress& progress, const Cancelled& cancelled,
-           std::vector<std::optional<FileDigest>> known = {},
+    Search(const std::vector<Entry>& entries, const ProgressSink& progress,
+           const Cancelled& cancelled, std::vector<std::optional<FileDigest>> known = {},
            std::vector<detail::Place> places = {})
         : entries_(entries), progress_(progress), cancelled_(cancelled), known_(std::move(known)),
           places_(std::move(places)) {}
@@ -186,7 +186,7 @@ private:
             if (!job->list) {
                 ++done_;
                 if (progress_) {
-                    progress_(done_, total_);
+                    progress_({Progress::Stage::comparing, done_, total_});
                 }
             }
             if (--stage.remaining == 0) {
@@ -308,7 +308,7 @@ private:
     }
 
     const std::vector<Entry>& entries_;
-    const Progress& progress_;
+    const ProgressSink& progress_;
     const Cancelled& cancelled_;
     std::vector<std::optional<FileDigest>> known_;
     std::vector<detail::Place> places_;
@@ -504,14 +504,14 @@ std::vector<Group> finish(Search& search) {
 
 } // namespace
 
-std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Progress& progress,
+std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const ProgressSink& progress,
                                    const Cancelled& cancelled) {
     Search search(entries, progress, cancelled);
     return finish(search);
 }
 
 std::vector<Group> listAndFindDuplicates(const std::vector<std::filesystem::path>& in,
-                                         const Cancelled& cancelled, const Progress& progress,
+                                         const Cancelled& cancelled, const ProgressSink& progress,
                                          std::vector<SkippedFile>* skipped,
                                          std::vector<Entry>& entries,
                                          const std::function<void(std::int64_t files)>& listed) {

@@ -7,6 +7,7 @@
 
 #include "core/Date.hpp"
 #include "core/image/Picture.hpp"
+#include "core/Progress.hpp"
 #include "core/SkippedFile.hpp"
 #include "media/ImageFile.hpp"
 
@@ -37,7 +38,6 @@ struct Entry {
 using Group = std::vector<Entry>;
 
 using Cancelled = std::function<bool()>;
-using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // The first look at a file covers at most this many leading bytes (one page):
 // files that share a size but not their start are told apart without reading
@@ -65,11 +65,11 @@ std::vector<Entry> listFiles(const std::vector<std::filesystem::path>& in,
 // files are never duplicates. A file that cannot be opened, or whose size is
 // no longer the listed one, takes no part. Two entries naming one inode count
 // once. Each group is ordered oldest first (undated last, ties by path); the
-// groups by waste, largest first. progress gets (done, total) once for every
-// file that shares its size with another, ending at (total, total) unless
-// cancelled. When cancelled, the groups completed so far are returned
+// groups by waste, largest first. progress gets the comparing stage (done,
+// total) once for every file that shares its size with another, ending at
+// (total, total) unless cancelled. When cancelled, the groups completed so far are returned
 // unordered. Files are read by a few threads at once.
-std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Progress& progress,
+std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const ProgressSink& progress,
                                    const Cancelled& cancelled);
 
 // listFiles and duplicateGroups in one: the first look at the files that
@@ -77,7 +77,7 @@ std::vector<Group> duplicateGroups(const std::vector<Entry>& entries, const Prog
 // entries (into entries) and groups as the two calls one after the other;
 // listed, when given, is called once the listing is complete.
 std::vector<Group> listAndFindDuplicates(const std::vector<std::filesystem::path>& in,
-                                         const Cancelled& cancelled, const Progress& progress,
+                                         const Cancelled& cancelled, const ProgressSink& progress,
                                          std::vector<SkippedFile>* skipped,
                                          std::vector<Entry>& entries,
                                          const std::function<void(std::int64_t files)>& listed);

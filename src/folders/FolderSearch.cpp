@@ -3,8 +3,10 @@
 // identical files links no decoder (the rest is in FolderSearchImages.cpp).
 #include "FolderSearch.hpp"
 
-#include "core/grouping/BestPicker.hpp"
 #include "core/Category.hpp"
+#include "core/grouping/BestPicker.hpp"
+
+#include <mutex>
 
 namespace quillaby::FolderSearch {
 
@@ -39,8 +41,32 @@ Output findDuplicates(const std::vector<std::filesystem::path>& folders, const E
     const auto& cancelled = events.cancelled;
     Output out;
     std::vector<Entry> entries;
+    // The first looks start while the listing goes on: their reports belong
+    // to the listing stage until it is complete, then to the comparing
+    // stage, named after the files listed. One lock orders the two.
+    std::mutex order;
+    bool complete = false;
+    std::int64_t files = 0;
+    ProgressSink progress;
+    std::function<void(std::int64_t)> whenListed;
+    if (events.progress) {
+        events.progress({Progress::Stage::listing});
+        progress = [&](const Progress& p) {
+            std::lock_guard lock(order);
+            Progress staged = p;
+            staged.stage = complete ? Progress::Stage::comparing : Progress::Stage::listing;
+            staged.subject = complete ? files : 0;
+            events.progress(staged);
+        };
+        whenListed = [&](std::int64_t listedFiles) {
+            std::lock_guard lock(order);
+            complete = true;
+            files = listedFiles;
+            events.progress({Progress::Stage::comparing, 0, 0, 0, 0, files});
+        };
+    }
     const auto groups = FileDuplicateFinder::listAndFindDuplicates(
-        folders, cancelled, events.progress, &out.skipped, entries, events.comparing);
+        folders, cancelled, progress, &out.skipped, entries, whenListed);
     for (const auto& group : groups) {
         std::vector<MediaItem> items;
         items.reserve(group.size());

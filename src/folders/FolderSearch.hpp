@@ -7,6 +7,7 @@
 
 #include "core/grouping/ItemGroup.hpp"
 #include "core/MediaItem.hpp"
+#include "core/Progress.hpp"
 #include "folders/FileDuplicateFinder.hpp"
 #include "folders/SimilarFilesFinder.hpp"
 
@@ -20,7 +21,6 @@ namespace quillaby::FolderSearch {
 
 using FileDuplicateFinder::Cancelled;
 using FileDuplicateFinder::Entry;
-using FileDuplicateFinder::Progress;
 
 // With more image files than this the similar search is not run at all.
 inline constexpr std::size_t kImageLimit = 20000;
@@ -37,21 +37,24 @@ MediaItem item(const Entry& entry);
 // on a few threads and groups them. An image that cannot be decoded or
 // described takes no part. Cancel is checked before each run of
 // kMeasuringBatch images; images in flight complete, and the images measured
-// so far are still grouped. progress gets (images measured, count) after
-// each kMeasuringBatch images and at the end, from the measuring threads.
+// so far are still grouped. progress gets the measuring stage (images
+// measured of the count) after each kMeasuringBatch images and at the end,
+// from the measuring threads, one call at a time.
 // Images that could not be decoded are added to skipped when it is given.
 std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
                                      const SimilarFilesFinder::SkipMap& skip,
-                                     const Progress& progress, const Cancelled& cancelled,
+                                     const ProgressSink& progress, const Cancelled& cancelled,
                                      std::vector<SkippedFile>* skipped = nullptr);
 
 struct Events {
     Cancelled cancelled;
-    Progress progress;
-    // The listing ended with this many files; hashing starts.
-    std::function<void(std::int64_t files)> comparing;
-    // This many images will be measured.
-    std::function<void(std::int64_t images)> lookingAt;
+    // One call at a time, from the search's threads, in this order: the
+    // listing stage (with the comparing counts of files that share a size
+    // while the listing goes on); the comparing stage once the listing is
+    // complete, its subject the files listed (done and total 0 at first);
+    // then, when images are compared, the measuring stage, its subject the
+    // images (done 0 at first).
+    ProgressSink progress;
 };
 
 struct Output {

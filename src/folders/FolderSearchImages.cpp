@@ -50,7 +50,7 @@ std::optional<SimilarFilesFinder::Measured> measure(const Entry& entry) {
 
 std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float threshold,
                                      const SimilarFilesFinder::SkipMap& skip,
-                                     const Progress& progress, const Cancelled& cancelled,
+                                     const ProgressSink& progress, const Cancelled& cancelled,
                                      std::vector<SkippedFile>* skipped) {
     const std::size_t n = images.size();
     std::vector<char> tried(n, 0);
@@ -86,7 +86,9 @@ std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float thr
             slots[*i] = std::move(m);
             ++done;
             if (progress && (done % kMeasuringBatch == 0 || done == n)) {
-                progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(n));
+                const auto count = static_cast<std::int64_t>(n);
+                progress({Progress::Stage::measuring, static_cast<std::int64_t>(done), count, 0, 0,
+                          count});
             }
         }
     });
@@ -124,8 +126,9 @@ Output run(const std::vector<std::filesystem::path>& folders, bool includeSimila
             }
         }
         if (images.size() <= kImageLimit) {
-            if (events.lookingAt) {
-                events.lookingAt(static_cast<std::int64_t>(images.size()));
+            if (events.progress) {
+                const auto count = static_cast<std::int64_t>(images.size());
+                events.progress({Progress::Stage::measuring, 0, count, 0, 0, count});
             }
             out.similar =
                 similarGroups(images, threshold, skip, events.progress, cancelled, &out.skipped);

@@ -1,7 +1,8 @@
 #include "library/FolderLibrary.hpp"
 
-#include "library/index/FolderWalk.hpp"
+#include "core/AsciiCase.hpp"
 #include "library/IdentifierText.hpp"
+#include "library/index/FolderWalk.hpp"
 #include "library/index/LibraryIndex.hpp"
 #include "library/index/MediaFileType.hpp"
 #include "library/index/MetadataReader.hpp"
@@ -57,9 +58,7 @@ bool looksLikeMedia(const std::string& relative) {
     if (ImageFile::isImage(name)) {
         return true;
     }
-    std::string ext = name.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = asciiLower(name.extension().string());
     return std::find(kVideoExtensions.begin(), kVideoExtensions.end(), ext) !=
            kVideoExtensions.end();
 }

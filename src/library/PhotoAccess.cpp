@@ -6,7 +6,6 @@ PhotoAccess photoAccess(LibraryAuthorization status) {
     switch (status) {
     case LibraryAuthorization::notDetermined:
         return PhotoAccess::notDetermined;
-    case LibraryAuthorization::restricted:
     case LibraryAuthorization::denied:
         return PhotoAccess::denied;
     case LibraryAuthorization::authorized:

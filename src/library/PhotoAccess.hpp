@@ -8,7 +8,7 @@ namespace quillaby {
 
 enum class PhotoAccess { notDetermined, denied, limited, full };
 
-// notDetermined → notDetermined, restricted and denied → denied,
+// notDetermined → notDetermined, denied → denied,
 // authorized → full, limited → limited; a value the table does not know
 // (a later state, a corrupt cast) → denied, the safe answer.
 PhotoAccess photoAccess(LibraryAuthorization status);

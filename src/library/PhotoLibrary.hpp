@@ -20,7 +20,7 @@
 namespace quillaby {
 
 // The library's own authorisation states; PhotoAccess maps them for the app.
-enum class LibraryAuthorization { notDetermined, restricted, denied, authorized, limited };
+enum class LibraryAuthorization { notDetermined, denied, authorized, limited };
 
 enum class AssetMediaType { unknown, image, video };
 

@@ -22,18 +22,6 @@ std::optional<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path
     return checked(fd, O_NONBLOCK);
 }
 
-std::optional<ReadOnlyFile> ReadOnlyFile::adopt(int fd) {
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return checked(fd, flags);
-}
-
 std::optional<ReadOnlyFile> ReadOnlyFile::checked(int fd, int statusFlags) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||

@@ -23,9 +23,6 @@ public:
     // socket, device or folder). With noFollow a symbolic link is refused too.
     static std::optional<ReadOnlyFile> open(const std::filesystem::path& path,
                                             bool noFollow = false);
-    // Takes an open descriptor (closed in every case); none unless it is a
-    // regular file. Clears O_NONBLOCK.
-    static std::optional<ReadOnlyFile> adopt(int fd);
 
     ~ReadOnlyFile();
     ReadOnlyFile(ReadOnlyFile&& other) noexcept;

@@ -22,90 +22,52 @@ namespace {
 // libheif is opened at the first HEIF picture, not when the program starts:
 // it and its codecs (x265, libde265, dav1d, aom) cost every start ten
 // milliseconds, and most runs of the companion never meet a HEIF file.
+// The functions looked up in it, each listed once here.
+#define QUILLABY_LIBHEIF_FUNCTIONS(X)                                                              \
+    X(heif_context_alloc)                                                                          \
+    X(heif_context_free)                                                                           \
+    X(heif_context_get_primary_image_handle)                                                       \
+    X(heif_context_read_from_file)                                                                 \
+    X(heif_context_read_from_memory_without_copy)                                                  \
+    X(heif_context_set_maximum_image_size_limit)                                                   \
+    X(heif_decode_image)                                                                           \
+    X(heif_decoding_options_alloc)                                                                 \
+    X(heif_decoding_options_free)                                                                  \
+    X(heif_image_get_height)                                                                       \
+    X(heif_image_get_plane_readonly)                                                               \
+    X(heif_image_get_width)                                                                        \
+    X(heif_image_handle_get_height)                                                                \
+    X(heif_image_handle_get_ispe_height)                                                           \
+    X(heif_image_handle_get_ispe_width)                                                            \
+    X(heif_image_handle_get_list_of_thumbnail_IDs)                                                 \
+    X(heif_image_handle_get_number_of_thumbnails)                                                  \
+    X(heif_image_handle_get_thumbnail)                                                             \
+    X(heif_image_handle_get_width)                                                                 \
+    X(heif_image_handle_release)                                                                   \
+    X(heif_image_release)                                                                          \
+    X(heif_init)
+
 struct Libheif {
-    decltype(&::heif_context_alloc) heif_context_alloc = nullptr;
-    decltype(&::heif_context_free) heif_context_free = nullptr;
-    decltype(&::heif_context_get_primary_image_handle) heif_context_get_primary_image_handle =
-        nullptr;
-    decltype(&::heif_context_read_from_file) heif_context_read_from_file = nullptr;
-    decltype(&::heif_context_read_from_memory_without_copy)
-        heif_context_read_from_memory_without_copy = nullptr;
-    decltype(&::heif_context_set_maximum_image_size_limit)
-        heif_context_set_maximum_image_size_limit = nullptr;
-    decltype(&::heif_decode_image) heif_decode_image = nullptr;
-    decltype(&::heif_decoding_options_alloc) heif_decoding_options_alloc = nullptr;
-    decltype(&::heif_decoding_options_free) heif_decoding_options_free = nullptr;
-    decltype(&::heif_image_get_height) heif_image_get_height = nullptr;
-    decltype(&::heif_image_get_plane_readonly) heif_image_get_plane_readonly = nullptr;
-    decltype(&::heif_image_get_width) heif_image_get_width = nullptr;
-    decltype(&::heif_image_handle_get_height) heif_image_handle_get_height = nullptr;
-    decltype(&::heif_image_handle_get_ispe_height) heif_image_handle_get_ispe_height = nullptr;
-    decltype(&::heif_image_handle_get_ispe_width) heif_image_handle_get_ispe_width = nullptr;
-    decltype(&::heif_image_handle_get_list_of_thumbnail_IDs)
-        heif_image_handle_get_list_of_thumbnail_IDs = nullptr;
-    decltype(&::heif_image_handle_get_number_of_thumbnails)
-        heif_image_handle_get_number_of_thumbnails = nullptr;
-    decltype(&::heif_image_handle_get_thumbnail) heif_image_handle_get_thumbnail = nullptr;
-    decltype(&::heif_image_handle_get_width) heif_image_handle_get_width = nullptr;
-    decltype(&::heif_image_handle_release) heif_image_handle_release = nullptr;
-    decltype(&::heif_image_release) heif_image_release = nullptr;
-    decltype(&::heif_init) heif_init = nullptr;
+#define QUILLABY_LIBHEIF_POINTER(name) decltype(&::name) name = nullptr;
+    QUILLABY_LIBHEIF_FUNCTIONS(QUILLABY_LIBHEIF_POINTER)
+#undef QUILLABY_LIBHEIF_POINTER
     void* library = nullptr;
     bool ready = false;
 };
-
-using SharedLibrary::symbol;
 
 Libheif loadLibheif() {
     Libheif f;
     f.library = SharedLibrary::open("heif", LIBHEIF_NUMERIC_VERSION >> 24);
     bool found = true;
-    found = symbol(f.library, "heif_context_alloc", f.heif_context_alloc) && found;
-    found = symbol(f.library, "heif_context_free", f.heif_context_free) && found;
-    found = symbol(f.library, "heif_context_get_primary_image_handle",
-                   f.heif_context_get_primary_image_handle) &&
-            found;
-    found =
-        symbol(f.library, "heif_context_read_from_file", f.heif_context_read_from_file) && found;
-    found = symbol(f.library, "heif_context_read_from_memory_without_copy",
-                   f.heif_context_read_from_memory_without_copy) &&
-            found;
-    found = symbol(f.library, "heif_context_set_maximum_image_size_limit",
-                   f.heif_context_set_maximum_image_size_limit) &&
-            found;
-    found = symbol(f.library, "heif_decode_image", f.heif_decode_image) && found;
-    found =
-        symbol(f.library, "heif_decoding_options_alloc", f.heif_decoding_options_alloc) && found;
-    found = symbol(f.library, "heif_decoding_options_free", f.heif_decoding_options_free) && found;
-    found = symbol(f.library, "heif_image_get_height", f.heif_image_get_height) && found;
-    found = symbol(f.library, "heif_image_get_plane_readonly", f.heif_image_get_plane_readonly) &&
-            found;
-    found = symbol(f.library, "heif_image_get_width", f.heif_image_get_width) && found;
-    found =
-        symbol(f.library, "heif_image_handle_get_height", f.heif_image_handle_get_height) && found;
-    found = symbol(f.library, "heif_image_handle_get_ispe_height",
-                   f.heif_image_handle_get_ispe_height) &&
-            found;
-    found =
-        symbol(f.library, "heif_image_handle_get_ispe_width", f.heif_image_handle_get_ispe_width) &&
-        found;
-    found = symbol(f.library, "heif_image_handle_get_list_of_thumbnail_IDs",
-                   f.heif_image_handle_get_list_of_thumbnail_IDs) &&
-            found;
-    found = symbol(f.library, "heif_image_handle_get_number_of_thumbnails",
-                   f.heif_image_handle_get_number_of_thumbnails) &&
-            found;
-    found =
-        symbol(f.library, "heif_image_handle_get_thumbnail", f.heif_image_handle_get_thumbnail) &&
-        found;
-    found =
-        symbol(f.library, "heif_image_handle_get_width", f.heif_image_handle_get_width) && found;
-    found = symbol(f.library, "heif_image_handle_release", f.heif_image_handle_release) && found;
-    found = symbol(f.library, "heif_image_release", f.heif_image_release) && found;
-    found = symbol(f.library, "heif_init", f.heif_init) && found;
+#define QUILLABY_LIBHEIF_LOOKUP(name)                                                              \
+    found = SharedLibrary::symbol(f.library, #name, f.name) && found;
+    QUILLABY_LIBHEIF_FUNCTIONS(QUILLABY_LIBHEIF_LOOKUP)
+#undef QUILLABY_LIBHEIF_LOOKUP
     f.ready = found;
     return f;
 }
+
+#undef QUILLABY_LIBHEIF_FUNCTIONS
 
 // The loaded functions; ready is false when libheif is missing (no HEIF
 // picture is then readable, as with a damaged one). Kept for the process.

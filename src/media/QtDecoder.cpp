@@ -32,10 +32,14 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     }
 }
 
-// HACK: Qt 6.4's TIFF plugin leaves libtiff's default handlers in place,
-// which print every warning ("Unknown field with tag ...") to stderr. We do
-// not build against libtiff, so the handlers are switched off through the
-// library the plugin loads. Nothing else in the process uses libtiff.
+// HACK: Qt 6.4's TIFF plugin (qt6-image-formats-plugins) leaves libtiff's
+// default handlers in place, which print every warning ("Unknown field with
+// tag ...") to stderr; the plugin has no switch for it and we know of no Qt
+// bug report. We do not build against libtiff, so the handlers are switched
+// off through the library the plugin loads. Nothing else in the process uses
+// libtiff. To remove: when the plugin sets handlers of its own (or TIFF is
+// decoded without it), drop this function and its call; the decoder tests
+// that capture stderr for TIFF files show whether the lines come back.
 void quietLibtiff() {
     using Handler = void (*)(const char*, const char*, va_list);
     using SetHandler = Handler (*)(Handler);

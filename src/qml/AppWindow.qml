@@ -49,15 +49,18 @@ ApplicationWindow {
                 y = top - margin
             else if (top + item.height + margin > y + p.height)
                 y = top + item.height + margin - p.height
-            p.contentY = Math.max(0, Math.min(y, p.contentHeight - p.height))
+            // A list's header sits above its first item: the top is originY.
+            const first = p.originY - p.topMargin
+            const last = Math.max(first, p.originY + p.contentHeight + p.bottomMargin - p.height)
+            p.contentY = Math.max(first, Math.min(y, last))
             return
         }
     }
     onKeyboardFocusItemChanged: if (keyboardFocusItem) reveal(keyboardFocusItem)
 
     title: root.navigation.title
-    minimumWidth: 900
-    minimumHeight: 600
+    minimumWidth: 720
+    minimumHeight: 500
     width: 1100
     height: 720
     color: Theme.windowBackground

@@ -32,7 +32,7 @@ QtObject {
     readonly property color sidebarBackground: dark ? "#26282b" : "#eceff1"
     readonly property color panelBackground: dark ? "#2c2e32" : "#ffffff"
     readonly property color primaryText: dark ? "#ececef" : "#1d1d1f"
-    readonly property color secondaryText: dark ? "#a1a1a8" : "#6e6e73"
+    readonly property color secondaryText: dark ? "#a1a1a8" : "#636366"
     readonly property color separator: dark ? "#45474c" : "#d2d2d7"
     // A faint wash over a row that the pointer is on, and under a count badge.
     readonly property color hoverWash: dark ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(0, 0, 0, 0.05)
@@ -42,6 +42,55 @@ QtObject {
     readonly property color selection: "#00747c"
     // Text on a brand-coloured fill (the selected row, a filled button).
     readonly property color textOnBrand: "#ffffff"
+
+    // Text in a colour: the colour darkened (light) or lightened (dark) just
+    // enough that text in it reads at 4.5:1 (WCAG AA) on every background a
+    // screen puts text on, the colour's own light wash included (cards and
+    // bordered buttons of that tint).
+    readonly property real minimumContrast: 4.5
+    function luminance(c: color): real {
+        const lin = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+    }
+    function contrast(a: color, b: color): real {
+        const la = luminance(a), lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    // Over `under`, what a fill of colour c at this opacity looks like.
+    function wash(c: color, under: color, opacity: real): color {
+        return Qt.rgba(under.r + (c.r - under.r) * opacity, under.g + (c.g - under.g) * opacity,
+                       under.b + (c.b - under.b) * opacity, 1)
+    }
+    function readableOn(c: color, backgrounds: var): color {
+        const towards = dark ? 1 : 0
+        for (let step = 0; step <= 20; ++step) {
+            const t = step / 20
+            const candidate = Qt.rgba(c.r + (towards - c.r) * t, c.g + (towards - c.g) * t,
+                                      c.b + (towards - c.b) * t, 1)
+            if (backgrounds.every(b => contrast(candidate, b) >= minimumContrast))
+                return candidate
+        }
+        return dark ? Qt.rgba(1, 1, 1, 1) : Qt.rgba(0, 0, 0, 1)
+    }
+    function readable(c: color): color {
+        return readableOn(c, [windowBackground, sidebarBackground, panelBackground,
+                              wash(c, windowBackground, 0.22), wash(c, panelBackground, 0.22)])
+    }
+    // A fill under white text (filled buttons, capsules): the colour
+    // darkened just enough for white text at 4.5:1.
+    function fillUnderWhite(c: color): color {
+        for (let step = 0; step <= 20; ++step) {
+            const t = step / 20
+            const candidate = Qt.rgba(c.r * (1 - t), c.g * (1 - t), c.b * (1 - t), 1)
+            if (contrast(candidate, Qt.rgba(1, 1, 1, 1)) >= minimumContrast)
+                return candidate
+        }
+        return Qt.rgba(0, 0, 0, 1)
+    }
+    readonly property color brandText: readable(brand)
+    readonly property color warningText: readable(orange)
+    readonly property color keepText: readable(keepGreen)
+    readonly property color deleteText: readable(deleteRed)
 
     // The ring around the control that keyboard focus is on.
     readonly property color focusRing: dark ? "#4fd8e0" : "#00707a"
@@ -108,7 +157,6 @@ QtObject {
         "livephoto": "\uF2F7",                           // image-filter-tilt-shift
         "person.2.fill": "\uF00E",                       // account-multiple
         "person.2.badge.gearshape": "\uF016",            // account-search
-        "checkmark.seal.fill": "\uF565",                 // verified
         "exclamationmark.triangle.fill": "\uF026",       // alert
         "folder.fill": "\uF24B",                         // folder
         "gearshape.fill": "\uF493",                      // settings

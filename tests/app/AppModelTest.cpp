@@ -162,7 +162,6 @@ void AppModelTest::accessIsReadWithoutPrompting_data() {
     QTest::addColumn<int>("access");
     QTest::newRow("not determined")
         << int(LibraryAuthorization::notDetermined) << int(AppModel::NotDetermined);
-    QTest::newRow("restricted") << int(LibraryAuthorization::restricted) << int(AppModel::Denied);
     QTest::newRow("denied") << int(LibraryAuthorization::denied) << int(AppModel::Denied);
     QTest::newRow("authorized") << int(LibraryAuthorization::authorized) << int(AppModel::Full);
     QTest::newRow("limited") << int(LibraryAuthorization::limited) << int(AppModel::Limited);
@@ -191,7 +190,7 @@ void AppModelTest::bindingReadsEmptyAndWritesThrough() {
     model->setSelection(Category::blurry, Selection{{"x"}});
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model->selection(Category::blurry), Selection{{"x"}});
-    QVERIFY(model->isMarked("blurry", "x"));
+    QVERIFY(model->selection(Category::blurry).isMarked("x"));
     model->setSelection(Category::blurry, Selection{{"y"}});
     QCOMPARE(model->selection(Category::blurry), Selection{{"y"}});
 }
@@ -240,10 +239,12 @@ void AppModelTest::pressingScanTwiceStartsOneScan() {
     QVERIFY(!model->hasPartial());
     QVERIFY(model->lastScanDate().isValid());
     // Retakes are grouped as similar photos, one of each pair suggested for deletion.
-    QVERIFY(model->groupCount("similar") > 0);
-    QCOMPARE(model->selectedCount("similar"),
-             model->itemCount("similar") - model->groupCount("similar"));
-    QCOMPARE(model->selectedCount("screenshots"), 0);
+    const CategoryResult similar = model->result(Category::similar);
+    QVERIFY(!similar.groups.empty());
+    QCOMPARE(model->selection(Category::similar).count(similar),
+             int(similar.allItems().size() - similar.groups.size()));
+    QCOMPARE(model->selection(Category::screenshots).count(model->result(Category::screenshots)),
+             0);
 }
 
 void AppModelTest::emptyLibraryEndsWithEmptyResults() {
@@ -433,7 +434,8 @@ void AppModelTest::deletionFollowsWhatTheLibraryDid() {
     const auto before = model->items();
     const auto beforeSelections = model->selections();
     QVERIFY(model->near().contains("p0001.jpg"));
-    QVERIFY(model->isMarked("similar", "p0000.jpg") || model->isMarked("similar", "p0001.jpg"));
+    const Selection similar = model->selection(Category::similar);
+    QVERIFY(similar.isMarked("p0000.jpg") || similar.isMarked("p0001.jpg"));
 
     InMemoryLibrary::DeletionBehaviour behaviour;
     behaviour.outcome = static_cast<InMemoryLibrary::DeletionOutcome>(outcome);
@@ -561,43 +563,47 @@ void AppModelTest::countsFollowEveryEdit() {
         out.items.push_back(std::move(m));
     }
     model->finish(std::move(out));
-    QCOMPARE(model->groupCount(QStringLiteral("duplicates")), 4);
-    QCOMPARE(model->itemCount(QStringLiteral("screenshots")), 3);
+    QCOMPARE(model->result(Category::duplicates).groups.size(), 4u);
+    QCOMPARE(model->result(Category::screenshots).allItems().size(), 3u);
     const auto check = [&](const char* step) {
         for (const Category c : {Category::duplicates, Category::screenshots}) {
-            const auto text = rawValue(c);
-            const QString raw = QString::fromUtf8(text.data(), qsizetype(text.size()));
             const CategoryResult& r = model->result(c);
             const Selection& s = model->selection(c);
-            QVERIFY2(model->selectedCount(raw) == s.count(r), step);
-            QVERIFY2(model->selectedBytes(raw) == s.bytes(r), step);
-            QVERIFY2(model->itemCount(raw) == int(r.allItems().size()), step);
+            QVERIFY2(model->markedCount(c) == s.count(r), step);
+            QVERIFY2(model->markedBytes(c) == s.bytes(r), step);
         }
     };
-    const QString dup = QStringLiteral("duplicates");
-    const QString shots = QStringLiteral("screenshots");
     check("suggested");
-    QVERIFY(model->selectedCount(dup) == 4);
-    const QString marked = QString::fromStdString(*model->selection(Category::duplicates).marked.begin());
-    model->unmark(dup, marked);
+    QVERIFY(model->markedCount(Category::duplicates) == 4);
+    const std::string marked = *model->selection(Category::duplicates).marked.begin();
+    model->setMarked(Category::duplicates, marked, false);
     check("unmarked");
-    QVERIFY(model->mark(dup, marked));
+    QVERIFY(model->mark(Category::duplicates, marked));
     check("marked again");
-    model->mark(dup, marked);
+    model->mark(Category::duplicates, marked);
     check("marked twice");
     model->setMarked(Category::duplicates, "d0.jpg", true);
     model->setMarked(Category::duplicates, "not-an-item", true);
     check("set marked");
-    model->keepOnly(dup, QStringLiteral("d3.jpg"));
+    {
+        Selection s = model->selection(Category::duplicates);
+        s.keepOnly("d3.jpg", model->result(Category::duplicates));
+        model->setSelection(Category::duplicates, std::move(s));
+    }
     check("keep only");
-    model->selectAll(shots);
+    {
+        Selection s = model->selection(Category::screenshots);
+        s.selectAll(model->result(Category::screenshots));
+        model->setSelection(Category::screenshots, std::move(s));
+    }
     check("select all");
-    model->mark(shots, QStringLiteral("s1.png"));
-    model->unmark(shots, QStringLiteral("s2.png"));
+    model->mark(Category::screenshots, "s1.png");
+    model->setMarked(Category::screenshots, "s2.png", false);
     check("flat edits");
     model->setSelection(Category::duplicates, Selection{});
     check("replaced");
-    model->selectSuggested(dup);
+    model->setSelection(Category::duplicates,
+                        Selection::suggested(model->result(Category::duplicates), false));
     check("suggested again");
     model->removeDeleted({"d0.jpg", "s0.png"});
     check("after a deletion");

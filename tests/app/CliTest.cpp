@@ -53,9 +53,12 @@ class CliTest : public QObject {
     QTemporaryDir dir_;
     fs::path root() const { return fs::path(dir_.path().toStdString()); }
 
-    Run cli(const QStringList& args) {
+    Run cli(const QStringList& args, const QStringList& unset = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& name : unset) {
+            env.remove(name);
+        }
         env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
         env.insert("XDG_DATA_HOME", dir_.filePath("data"));
         process.setProcessEnvironment(env);
@@ -165,6 +168,23 @@ private slots:
         // The English texts stay for existing readers; the codes never change.
         QCOMPARE(group["reasons"].toArray(), (QJsonArray{"Same name", "Same e-mail"}));
         QCOMPARE(group["reasonCodes"].toArray(), (QJsonArray{"same-name", "same-email"}));
+    }
+
+    // Without a session bus the books of Evolution Data Server are one clear
+    // line away, not a wait; a book and a list of books are refused alike.
+    void edsWithoutASessionBusSaysSo_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("list") << QStringList{"contacts", "--eds"};
+        QTest::newRow("book") << QStringList{"contacts", "--eds", "system-address-book"};
+    }
+    void edsWithoutASessionBusSaysSo() {
+        QFETCH(QStringList, args);
+        const Run run = cli(args, {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"});
+        QCOMPARE(run.exitCode == 0, false);
+        QVERIFY2(run.error.contains("There is no desktop session bus, so the address books of "
+                                    "GNOME (Evolution Data Server) cannot be reached."),
+                 qPrintable(run.error));
+        QCOMPARE(run.output, QString());
     }
 
     void aCacheThatCannotBeWrittenIsAnError() {

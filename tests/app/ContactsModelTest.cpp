@@ -46,9 +46,9 @@ public:
         inner_->request(std::move(done));
     }
     std::optional<AddressBookLocation> book() const override { return inner_->book(); }
-    Status open(std::unique_ptr<ContactStore>& out) override {
+    Status open(std::unique_ptr<ContactStore>& out, ContactStore::Watch watch) override {
         std::unique_ptr<ContactStore> store;
-        const Status s = inner_->open(store);
+        const Status s = inner_->open(store, std::move(watch));
         if (s.ok()) {
             out = std::make_unique<Store>(std::move(store), *this);
         }

@@ -6,8 +6,8 @@
 // GLib reads the cache folder from XDG_CACHE_HOME once per process, so the
 // whole test shares one cache and each case its own photo.
 
-// GLib's headers name struct members "signals", which Qt's keywords would
-// replace: they come first.
+// GLib's headers name struct members "signals", so this test is built
+// without Qt's keywords (QT_NO_KEYWORDS).
 #include "app/thumbnails/DesktopThumbnails.hpp"
 
 #include <cstdlib>
@@ -77,7 +77,7 @@ class DesktopThumbnailsTest : public QObject {
 public:
     explicit DesktopThumbnailsTest(fs::path root) : root_(std::move(root)) {}
 
-private slots:
+private Q_SLOTS:
     void entriesAreSharedWithGlib_data() {
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<int>("bucket");

@@ -80,6 +80,8 @@ private slots:
         QCOMPARE(ItemIdText::fromText(QString(text.constData(), text.size())), raw);
     }
 
+    // The review of a category of the app model names its items in their
+    // text form, and only that form reaches the app model's selection.
     void appModelTakesIdentifiersInTheirTextForm() {
         QTemporaryDir dir;
         InMemoryLibrary library;
@@ -87,12 +89,19 @@ private slots:
         AppModel model(std::make_unique<ScanCache>(dir.filePath("c.json").toStdString()), library,
                        *store);
         const std::string raw = "caf\xE9.jpg";
+        MediaItem shot = item(raw, 10);
+        shot.isScreenshot = true;
+        model.finish(PhotoScanner::Output{{shot}, {}, {}, true});
+        ReviewModel review;
+        review.setAppModel(&model);
+        review.setCategory("screenshots");
         model.setSelection(Category::screenshots, Selection{{raw}});
-        QCOMPARE(model.selectedIds("screenshots"), QStringList{t(raw)});
-        QVERIFY(model.isMarked("screenshots", t(raw)));
-        QVERIFY(!model.isMarked("screenshots", QString::fromStdString(raw)));
-        model.unmark("screenshots", t(raw));
-        QVERIFY(model.selection(Category::screenshots).marked.empty());
+        QCOMPARE(review.idsToDelete(), QStringList{t(raw)});
+        QCOMPARE(review.markedCount(), 1);
+        review.toggle(QString::fromStdString(raw)); // not this item's name
+        QVERIFY(model.selection(Category::screenshots).isMarked(raw));
+        review.toggle(t(raw));
+        QVERIFY(!model.selection(Category::screenshots).isMarked(raw));
     }
 
     void modelsPassTheTesterAndMarksRepaintRowsInPlace() {

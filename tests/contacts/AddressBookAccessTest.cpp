@@ -89,6 +89,41 @@ TEST(AddressBookAccessTest, DiscoveryOffersExistingBooksOnce) {
     EXPECT_TRUE(AddressBookDiscovery::discover({"/nonexistent", "/nonexistent"}).empty());
 }
 
+// KDE's Personal Contacts folder comes before khard's books when it exists;
+// a book allowed is remembered with its kind and name.
+TEST(AddressBookAccessTest, KdePersonalContactsComeFirstAndAreRemembered) {
+    TempDir home;
+    auto h = fs::path(home.path());
+    writeFile(h / "books/family/a.vcf", kCard);
+    writeFile(h / ".config/khard/khard.conf",
+              "[addressbooks]\n[[family]]\npath = ~/books/family\n");
+    AddressBookDiscovery::Places places{(h / ".config").string(), home.path()};
+    ASSERT_EQ(AddressBookDiscovery::discover(places).size(), 1u); // no KDE folder yet
+    writeFile(h / ".local/share/contacts/k.vcf", kCard);
+    auto books = AddressBookDiscovery::discover(places);
+    ASSERT_EQ(books.size(), 2u);
+    EXPECT_EQ(books[0], (AddressBookLocation{AddressBookLocation::Kind::vdir,
+                                             (h / ".local/share/contacts").string(),
+                                             "Personal Contacts (KDE)", "kde"}));
+    EXPECT_EQ(books[1].name, "family");
+
+    auto settings = newInMemorySettingsStore();
+    FixedChooser chooser({true, (h / ".local/share/contacts").string()});
+    auto access = newAddressBookAccess(*settings, chooser, places);
+    bool allowed = false;
+    access->request([&](Status, bool yes) { allowed = yes; });
+    EXPECT_TRUE(allowed);
+    EXPECT_EQ(settings->text(AddressBookAccess::kKindKey), "folder");
+    EXPECT_EQ(settings->text(AddressBookAccess::kNameKey), "Personal Contacts (KDE)");
+    // Read back by a new access, as at the next start.
+    auto again = newAddressBookAccess(*settings, chooser, places);
+    EXPECT_EQ(again->authorization(), AddressBookAccess::Authorization::authorized);
+    ASSERT_TRUE(again->book().has_value());
+    EXPECT_EQ(again->book()->name, "Personal Contacts (KDE)");
+    std::unique_ptr<ContactStore> store;
+    EXPECT_TRUE(again->open(store).ok());
+}
+
 TEST(AddressBookAccessTest, AccessFollowsTheUsersChoiceAndTheBooksState) {
     using Access = ContactsService::Access;
     TempDir home;

@@ -103,3 +103,92 @@ TEST(BestPickerTest, ScoreRule) {
 
 } // namespace
 } // namespace quillaby
+
+namespace quillaby {
+namespace {
+
+using test::at;
+using test::photo;
+using Reason = BestPicker::Reason;
+
+MediaItem dated(std::string id, std::int64_t bytes, int when, bool favorite = false) {
+    MediaItem m = photo(std::move(id), bytes);
+    m.date = at(when);
+    m.favorite = favorite;
+    return m;
+}
+
+MediaItem measured(std::string id, double sharpness, int w, int h, bool favorite = false) {
+    MediaItem m = photo(std::move(id));
+    m.sharpness = sharpness;
+    m.pixelWidth = w;
+    m.pixelHeight = h;
+    m.favorite = favorite;
+    return m;
+}
+
+// The reason names the rule that separated the choice from its closest
+// rival, and the choice is best()'s own.
+TEST(BestPickerTest, ReasonNamesTheRuleThatDecided) {
+    MediaItem burstPick = measured("p", 10, 100, 100);
+    burstPick.burstPick = true;
+    struct Case {
+        const char* name;
+        Category category;
+        std::vector<MediaItem> items;
+        std::string chosen;
+        Reason reason;
+    };
+    const std::vector<Case> cases = {
+        {"one item", Category::similar, {photo("a")}, "a", Reason::only},
+        {"favourite copy",
+         Category::duplicates,
+         {dated("a", 10, 100), dated("b", 10, 200, true)},
+         "b",
+         Reason::favorite},
+        {"oldest copy, though smaller",
+         Category::duplicates,
+         {dated("a", 99, 200), dated("b", 10, 100)},
+         "b",
+         Reason::oldest},
+        {"same date, larger file",
+         Category::duplicates,
+         {dated("a", 10, 100), dated("b", 20, 100), dated("c", 50, 300)},
+         "b",
+         Reason::largerFile},
+        {"alike in every way",
+         Category::duplicates,
+         {dated("b", 10, 100), dated("a", 10, 100)},
+         "a",
+         Reason::firstByName},
+        {"user's burst pick",
+         Category::bursts,
+         {measured("a", 90, 100, 100), burstPick},
+         "p",
+         Reason::burstPick},
+        {"sharper, same size",
+         Category::similar,
+         {measured("a", 10, 100, 100), measured("b", 90, 100, 100)},
+         "b",
+         Reason::sharper},
+        {"larger, as sharp",
+         Category::similar,
+         {measured("a", 50, 100, 100), measured("b", 50, 200, 200)},
+         "b",
+         Reason::morePixels},
+        {"favourite beats better",
+         Category::similar,
+         {measured("a", 90, 400, 400), measured("b", 5, 100, 100, true)},
+         "b",
+         Reason::favorite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BestPicker::best(c.items, c.category), c.chosen);
+        EXPECT_EQ(BestPicker::reason(c.items, c.category), c.reason);
+    }
+    EXPECT_EQ(BestPicker::reason({}, Category::similar), std::nullopt);
+}
+
+} // namespace
+} // namespace quillaby

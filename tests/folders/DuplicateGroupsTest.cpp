@@ -1,5 +1,5 @@
 #include "folders/FileDuplicateFinder.hpp"
-#include "TempTree.hpp"
+#include "support/TempDir.hpp"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using FileDuplicateFinder::Entry;
 using FileDuplicateFinder::Group;
-using test::TempTree;
+using testing::TempDir;
 
-std::vector<Entry> list(const TempTree& t) {
-    return FileDuplicateFinder::listFiles({t.root()}, nullptr);
+std::vector<Entry> list(const TempDir& t) {
+    return FileDuplicateFinder::listFiles({t.path()}, nullptr);
 }
 
 std::vector<Group> groupsOf(const std::vector<Entry>& entries) {
@@ -48,7 +48,7 @@ std::string noise(std::size_t n, unsigned seed) {
 }
 
 TEST(DuplicateGroups, ComparesSizeThenPrefixThenWholeFile) {
-    TempTree t;
+    TempDir t;
     const auto at64k = noise(65536, 1);
     const auto above = noise(65537, 2);
     auto aboveChanged = above;
@@ -73,20 +73,20 @@ TEST(DuplicateGroups, ComparesSizeThenPrefixThenWholeFile) {
 }
 
 TEST(DuplicateGroups, OrdersCopiesOldestFirstAndGroupsByWaste) {
-    TempTree t;
+    TempDir t;
     const auto big = noise(300'000, 5);
     const auto bigger = noise(450'000, 6);
     // Three copies of 300 kB (waste 600 kB) before two of 450 kB (waste 450 kB).
     const auto newest = t.write("m/newest", big);
     const auto oldest = t.write("z/oldest", big);
     const auto middle = t.write("a/middle", big);
-    TempTree::setTime(newest, 3000);
-    TempTree::setTime(oldest, 1000);
-    TempTree::setTime(middle, 2000);
+    testing::setModificationTime(newest, 3000);
+    testing::setModificationTime(oldest, 1000);
+    testing::setModificationTime(middle, 2000);
     const auto tieB = t.write("tie-b", bigger);
     const auto tieA = t.write("tie-a", bigger);
-    TempTree::setTime(tieB, 500);
-    TempTree::setTime(tieA, 500);
+    testing::setModificationTime(tieB, 500);
+    testing::setModificationTime(tieA, 500);
 
     auto entries = list(t);
     const auto groups = groupsOf(entries);
@@ -114,7 +114,7 @@ TEST(DuplicateGroups, OrdersCopiesOldestFirstAndGroupsByWaste) {
 }
 
 TEST(DuplicateGroups, FilesThatVanishOrChangeTakeNoPart) {
-    TempTree t;
+    TempDir t;
     const auto small = noise(1000, 7);
     const auto large = noise(200'000, 8);
     const auto s1 = t.write("s1", small);
@@ -143,7 +143,7 @@ TEST(DuplicateGroups, FilesThatVanishOrChangeTakeNoPart) {
 // both ways give the same classes.
 TEST(DuplicateGroups, ManyCandidatesOfOneSize) {
     for (const int copies : {3, 16, 17, 40}) {
-        TempTree t;
+        TempDir t;
         const auto data = noise(70'000, 20);
         auto other = data;
         other[69'999] ^= 0x55; // same first 64 KiB
@@ -173,7 +173,7 @@ TEST(DuplicateGroups, SharedFirstPageIsNotEnough) {
         {9000, 4096, 3}, {9000, 8999, 20}, {300'000, 299'999, 2}, {300'000, 5000, 17},
     };
     for (const auto& c : cases) {
-        TempTree t;
+        TempDir t;
         const auto data = noise(c.size, static_cast<unsigned>(c.size));
         auto decoy = data;
         decoy[c.differAt] ^= 0x01;
@@ -196,7 +196,7 @@ TEST(DuplicateGroups, FileChangedBetweenStagesTakesNoPart) {
     enum class Change { shrink, sameSizeOtherTail };
     for (const int copies : {3, 18}) {
         for (const auto change : {Change::shrink, Change::sameSizeOtherTail}) {
-            TempTree t;
+            TempDir t;
             const auto data = noise(20'000, 30);
             std::set<fs::path> rest;
             for (int i = 0; i < copies; ++i) {
@@ -207,8 +207,8 @@ TEST(DuplicateGroups, FileChangedBetweenStagesTakesNoPart) {
             const auto entries = list(t);
             const auto groups = FileDuplicateFinder::duplicateGroups(
                 entries,
-                [&](std::int64_t done, std::int64_t total) {
-                    if (done == total) {
+                [&](const Progress& p) {
+                    if (p.done == p.total) {
                         auto other = data;
                         other.back() ^= 0x01;
                         t.write("c0", change == Change::shrink ? data.substr(0, 10'000) : other);
@@ -222,7 +222,7 @@ TEST(DuplicateGroups, FileChangedBetweenStagesTakesNoPart) {
 }
 
 TEST(DuplicateGroups, TwoPathsToOneInodeAreOneFile) {
-    TempTree t;
+    TempDir t;
     const auto data = noise(100'000, 11);
     const auto original = t.write("original", data);
     const auto link = t / "hard-link";
@@ -241,14 +241,14 @@ TEST(DuplicateGroups, TwoPathsToOneInodeAreOneFile) {
 }
 
 TEST(DuplicateGroups, UnreadableCopyDropsOut) {
-    TempTree t;
+    TempDir t;
     const auto data = noise(4000, 12);
     const auto a = t.write("a", data);
     const auto b = t.write("b", data);
     const auto c = t.write("c", data);
     const auto entries = list(t);
     fs::permissions(c, fs::perms::none);
-    if (test::permissionsIgnored(c)) {
+    if (testing::permissionsAreIgnored()) {
         GTEST_SKIP() << "permissions do not stop reads for this user (root)";
     }
     const std::vector<std::set<fs::path>> expected = {{a, b}};
@@ -260,7 +260,7 @@ TEST(DuplicateGroups, UnreadableCopyDropsOut) {
 // Many size groups hashed by several threads: the result is the same every
 // time and matches what a plain comparison of contents says.
 TEST(DuplicateGroups, ProgressCountsEveryFileOnceAndResultIsStable) {
-    TempTree t;
+    TempDir t;
     std::mt19937 gen(13);
     std::map<std::string, std::set<fs::path>> byContent;
     for (int i = 0; i < 120; ++i) {
@@ -283,9 +283,9 @@ TEST(DuplicateGroups, ProgressCountsEveryFileOnceAndResultIsStable) {
     std::mutex m;
     const auto groups = FileDuplicateFinder::duplicateGroups(
         entries,
-        [&](std::int64_t done, std::int64_t total) {
+        [&](const Progress& p) {
             std::lock_guard l(m);
-            reports.emplace_back(done, total);
+            reports.emplace_back(p.done, p.total);
         },
         nullptr);
     const auto sets = asSets(groups);
@@ -307,7 +307,7 @@ TEST(DuplicateGroups, ProgressCountsEveryFileOnceAndResultIsStable) {
 }
 
 TEST(DuplicateGroups, CancelledReturnsCompleteGroupsFoundSoFar) {
-    TempTree t;
+    TempDir t;
     for (int g = 0; g < 30; ++g) {
         const auto data = noise(70'000 + static_cast<std::size_t>(g), static_cast<unsigned>(g));
         for (int k = 0; k < 3; ++k) {
@@ -335,7 +335,7 @@ TEST(DuplicateGroups, CancelledReturnsCompleteGroupsFoundSoFar) {
 // opening its files by name or the descriptor limit leaves most of them to
 // be named by their paths.
 TEST(ListAndFindDuplicates, SameAsListingThenSearching) {
-    TempTree t;
+    TempDir t;
     std::mt19937 gen(17);
     for (int i = 0; i < 400; ++i) {
         // Few sizes and seeds across many folders: sizes repeat in folders
@@ -369,8 +369,8 @@ TEST(ListAndFindDuplicates, SameAsListingThenSearching) {
         std::int64_t reports = 0;
         std::mutex m;
         const auto groups = FileDuplicateFinder::listAndFindDuplicates(
-            {t.root()}, nullptr,
-            [&](std::int64_t, std::int64_t) {
+            {t.path()}, nullptr,
+            [&](const Progress&) {
                 std::lock_guard l(m);
                 ++reports;
             },

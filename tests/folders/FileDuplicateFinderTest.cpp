@@ -1,6 +1,6 @@
 #include "folders/FileDuplicateFinder.hpp"
 
-#include "TempTree.hpp"
+#include "support/TempDir.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using FileDuplicateFinder::Entry;
-using test::TempTree;
+using testing::TempDir;
 
 std::vector<fs::path> urls(const std::vector<Entry>& entries) {
     std::vector<fs::path> out;
@@ -27,7 +27,7 @@ bool listed(const std::vector<Entry>& entries, const fs::path& p) {
 }
 
 TEST(ListFiles, SkipsHiddenItemsLinksAndListsEachFileOnce) {
-    TempTree t;
+    TempDir t;
     const auto plain = t.write("a/plain.txt", "x");
     const auto deep = t.write("a/sub/deep.txt", "yy");
     const auto hidden = t.write("a/.hidden", "z");
@@ -63,10 +63,10 @@ TEST(ListFiles, SkipsHiddenItemsLinksAndListsEachFileOnce) {
 }
 
 TEST(ListFiles, ReadsSizeAndModificationDate) {
-    TempTree t;
+    TempDir t;
     const auto p = t.write("f.bin", std::string(1234, 'q'));
-    TempTree::setTime(p, 1'600'000'000.25);
-    const auto entries = FileDuplicateFinder::listFiles({t.root()}, nullptr);
+    testing::setModificationTime(p, 1'600'000'000.25);
+    const auto entries = FileDuplicateFinder::listFiles({t.path()}, nullptr);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].bytes, 1234);
     ASSERT_TRUE(entries[0].date);
@@ -74,26 +74,26 @@ TEST(ListFiles, ReadsSizeAndModificationDate) {
 }
 
 TEST(ListFiles, StopsAtOnceWhenCancelled) {
-    TempTree t;
+    TempDir t;
     for (int i = 0; i < 20; ++i) {
         t.write("f" + std::to_string(i), "x");
     }
     int asked = 0;
-    const auto entries = FileDuplicateFinder::listFiles({t.root()}, [&] { return ++asked > 5; });
+    const auto entries = FileDuplicateFinder::listFiles({t.path()}, [&] { return ++asked > 5; });
     EXPECT_EQ(entries.size(), 5u);
     EXPECT_EQ(asked, 6);
-    EXPECT_TRUE(FileDuplicateFinder::listFiles({t.root()}, [] { return true; }).empty());
+    EXPECT_TRUE(FileDuplicateFinder::listFiles({t.path()}, [] { return true; }).empty());
 }
 
 TEST(ListFiles, PassesOverFoldersItCannotRead) {
-    TempTree t;
+    TempDir t;
     t.write("open/a.txt", "a");
     const auto closed = t.write("closed/b.txt", "b").parent_path();
     fs::permissions(closed, fs::perms::none);
-    if (test::permissionsIgnored(closed)) {
+    if (testing::permissionsAreIgnored()) {
         GTEST_SKIP() << "permissions do not stop reads for this user (root)";
     }
-    const auto entries = FileDuplicateFinder::listFiles({t.root(), closed}, nullptr);
+    const auto entries = FileDuplicateFinder::listFiles({t.path(), closed}, nullptr);
     EXPECT_EQ(urls(entries), std::vector<fs::path>{t / "open/a.txt"});
 }
 
@@ -110,7 +110,7 @@ std::string sha256Of(const std::string& data) {
 }
 
 TEST(Hash, DigestsWholeFilesAndPrefixes) {
-    TempTree t;
+    TempDir t;
     std::string big(3 * 1048576 + 17, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>((i * 7919) >> 5);
@@ -140,14 +140,14 @@ TEST(Hash, DigestsWholeFilesAndPrefixes) {
 }
 
 TEST(Hash, NothingForWhatCannotBeOpened) {
-    TempTree t;
+    TempDir t;
     const auto target = t.write("target", "data");
     fs::create_symlink(target, t / "link");
     EXPECT_FALSE(FileDuplicateFinder::hash(t / "missing"));
     EXPECT_FALSE(FileDuplicateFinder::hash(t / "link")); // links are never followed
-    EXPECT_FALSE(FileDuplicateFinder::hash(t.root()));
+    EXPECT_FALSE(FileDuplicateFinder::hash(t.path()));
     fs::permissions(target, fs::perms::none);
-    if (!test::permissionsIgnored(target)) {
+    if (!testing::permissionsAreIgnored()) {
         EXPECT_FALSE(FileDuplicateFinder::hash(target));
     }
 }

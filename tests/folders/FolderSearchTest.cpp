@@ -1,9 +1,10 @@
 #include "folders/FolderSearch.hpp"
 
 #include "support/DrawnScene.hpp"
-#include "TempTree.hpp"
+#include "support/TempDir.hpp"
 
 #include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
@@ -12,7 +13,7 @@ namespace quillaby {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempTree;
+using testing::TempDir;
 
 QImage scene(int seed, int width = 480, int height = 320) {
     return test::drawnScene(seed, width, height);
@@ -40,11 +41,11 @@ std::vector<std::string> members(const ItemGroup& g) {
 }
 
 TEST(FolderItem, DescribesImagesAndOtherFiles) {
-    TempTree t;
+    TempDir t;
     const auto png = t.write("pic.PNG", encoded(scene(1, 64, 48), "PNG"));
     const auto txt = t.write("notes.txt", "hello");
-    TempTree::setTime(png, 1000);
-    const auto entries = FileDuplicateFinder::listFiles({t.root()}, nullptr);
+    testing::setModificationTime(png, 1000);
+    const auto entries = FileDuplicateFinder::listFiles({t.path()}, nullptr);
     ASSERT_EQ(entries.size(), 2u);
     const auto& pngEntry = entries[0].url == png ? entries[0] : entries[1];
     const auto& txtEntry = entries[0].url == png ? entries[1] : entries[0];
@@ -69,16 +70,16 @@ TEST(FolderItem, DescribesImagesAndOtherFiles) {
 }
 
 TEST(FolderSearchRun, FindsCopiesAndAlikeImagesOnce) {
-    TempTree t;
+    TempDir t;
     // PNG throughout for the alike pictures: JPEG artefacts on sharp drawn
     // edges move the descriptor more than a real photograph's would.
     const auto png = encoded(scene(1), "PNG");
     const auto c1 = t.write("a/one.png", png);
     const auto c2 = t.write("b/two.png", png);
     const auto c3 = t.write("b/three.png", png);
-    TempTree::setTime(c2, 1000); // the oldest copy is kept
-    TempTree::setTime(c1, 2000);
-    TempTree::setTime(c3, 3000);
+    testing::setModificationTime(c2, 1000); // the oldest copy is kept
+    testing::setModificationTime(c1, 2000);
+    testing::setModificationTime(c3, 3000);
     const auto resized = t.write(
         "a/small.png",
         encoded(scene(1).scaled(400, 267, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "PNG"));
@@ -88,11 +89,22 @@ TEST(FolderSearchRun, FindsCopiesAndAlikeImagesOnce) {
     t.write("a/icon.ico", encoded(scene(1, 32, 32), "PNG"));
 
     std::int64_t files = -1, images = -1;
+    std::vector<Progress::Stage> stages;
     FolderSearch::Events events;
-    events.comparing = [&](std::int64_t n) { files = n; };
-    events.lookingAt = [&](std::int64_t n) { images = n; };
-    const auto out = search({t.root()}, true, events);
+    events.progress = [&](const Progress& p) {
+        if (stages.empty() || stages.back() != p.stage) {
+            stages.push_back(p.stage);
+        }
+        if (p.stage == Progress::Stage::comparing) {
+            files = p.subject;
+        } else if (p.stage == Progress::Stage::measuring) {
+            images = p.subject;
+        }
+    };
+    const auto out = search({t.path()}, true, events);
 
+    EXPECT_EQ(stages, (std::vector{Progress::Stage::listing, Progress::Stage::comparing,
+                                   Progress::Stage::measuring}));
     EXPECT_EQ(files, 8);
     EXPECT_EQ(out.filesChecked, 8);
     EXPECT_EQ(images, 6); // the SVG and ICO are not images; the broken JPEG is
@@ -114,7 +126,7 @@ TEST(FolderSearchRun, FindsCopiesAndAlikeImagesOnce) {
         EXPECT_GE(i.contrast, 0.0);
     }
 
-    const auto exactOnly = search({t.root()}, false);
+    const auto exactOnly = search({t.path()}, false);
     EXPECT_EQ(exactOnly.duplicates, out.duplicates);
     EXPECT_TRUE(exactOnly.similar.empty());
 }
@@ -126,15 +138,19 @@ TEST(FolderSearchRun, ImageLimitIsInclusive) {
     };
     for (const auto c :
          {Case{FolderSearch::kImageLimit, false}, Case{FolderSearch::kImageLimit + 1, true}}) {
-        TempTree t;
+        TempDir t;
         // Empty image files: counted as images, cheap to make, never decoded.
         for (std::size_t i = 0; i < c.images; ++i) {
-            std::ofstream(t.root() / ("i" + std::to_string(i) + ".png"));
+            std::ofstream(t.path() / ("i" + std::to_string(i) + ".png"));
         }
         std::int64_t lookedAt = -1;
         FolderSearch::Events events;
-        events.lookingAt = [&](std::int64_t n) { lookedAt = n; };
-        const auto out = search({t.root()}, true, events);
+        events.progress = [&](const Progress& p) {
+            if (p.stage == Progress::Stage::measuring && p.done == 0) {
+                lookedAt = p.total;
+            }
+        };
+        const auto out = search({t.path()}, true, events);
         EXPECT_EQ(out.tooManyImages, c.tooMany) << c.images;
         EXPECT_EQ(lookedAt, c.tooMany ? -1 : static_cast<std::int64_t>(c.images));
         EXPECT_TRUE(out.similar.empty());
@@ -145,7 +161,7 @@ TEST(FolderSearchRun, ImageLimitIsInclusive) {
 TEST(SimilarGroups, MeasuresInBatchesAndStopsBetweenThem) {
     // Small drawn scenes can sit closer than photographs; a pixel apart is ~0.
     constexpr float kNear = 0.1f;
-    TempTree t;
+    TempDir t;
     std::vector<FileDuplicateFinder::Entry> images;
     // 70 images: batches of 64 and 6. Pairs 0/1 and 68/69 look alike (one
     // pixel differs).
@@ -159,7 +175,11 @@ TEST(SimilarGroups, MeasuresInBatchesAndStopsBetweenThem) {
     }
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
     const auto all = FolderSearch::similarGroups(
-        images, kNear, {}, [&](std::int64_t d, std::int64_t n) { reports.emplace_back(d, n); },
+        images, kNear, {},
+        [&](const Progress& p) {
+            EXPECT_EQ(p.stage, Progress::Stage::measuring);
+            reports.emplace_back(p.done, p.total);
+        },
         nullptr);
     EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{64, 70}, {70, 70}}));
     ASSERT_EQ(all.size(), 2u);
@@ -173,7 +193,7 @@ TEST(SimilarGroups, MeasuresInBatchesAndStopsBetweenThem) {
 }
 
 TEST(FolderSearchRun, StoppedDuringListingKeepsWhatWasListed) {
-    TempTree t;
+    TempDir t;
     const auto data = std::string(5000, 'k');
     t.write("a1", data);
     t.write("a2", data);
@@ -181,7 +201,7 @@ TEST(FolderSearchRun, StoppedDuringListingKeepsWhatWasListed) {
     std::atomic<int> asked{0};
     FolderSearch::Events events;
     events.cancelled = [&] { return ++asked > 2; }; // stops on the third file
-    const auto out = search({t.root()}, true, events);
+    const auto out = search({t.path()}, true, events);
     EXPECT_TRUE(out.cancelled);
     EXPECT_EQ(out.filesChecked, 2);
     EXPECT_TRUE(out.similar.empty());

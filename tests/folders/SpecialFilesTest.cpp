@@ -5,7 +5,7 @@
 #include "folders/FolderSearch.hpp"
 #include "media/ImageDecoder.hpp"
 #include "media/ImageHeader.hpp"
-#include "TempTree.hpp"
+#include "support/TempDir.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -14,12 +14,13 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace quillaby {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempTree;
+using testing::TempDir;
 
 bool makeFifo(const fs::path& p) {
     return ::mkfifo(p.c_str(), 0600) == 0;
@@ -48,13 +49,13 @@ std::string jpegBytes() {
 }
 
 TEST(SpecialFiles, EachKindIsListedOrSkippedAndNothingBlocks) {
-    TempTree t;
+    TempDir t;
     const fs::path dir = t / "tree";
     fs::create_directories(dir);
     const auto regular = t.write("tree/regular.jpg", jpegBytes());
     const auto closed = t.write("tree/closed.jpg", jpegBytes());
     fs::permissions(closed, fs::perms::none);
-    const bool rootReads = test::permissionsIgnored(closed);
+    const bool rootReads = testing::permissionsAreIgnored();
 
     struct Case {
         std::string name;
@@ -114,7 +115,7 @@ TEST(SpecialFiles, EachKindIsListedOrSkippedAndNothingBlocks) {
 }
 
 TEST(SpecialFiles, FifoSwappedInAfterTheListingIsNeverOpened) {
-    TempTree t;
+    TempDir t;
     std::vector<fs::path> swapped;
     for (const char* name : {"a.jpg", "b.jpg", "c.png"}) {
         swapped.push_back(t.write(std::string("tree/") + name, jpegBytes()));
@@ -135,13 +136,13 @@ TEST(SpecialFiles, FifoSwappedInAfterTheListingIsNeverOpened) {
 }
 
 TEST(SpecialFiles, SearchReportsWhatItCouldNotRead) {
-    TempTree t;
+    TempDir t;
     const auto empty = t.write("tree/empty.jpg", "");
     const auto text = t.write("tree/notes.png", "these are notes, not a picture");
     const auto cut = t.write("tree/cut.jpg", jpegBytes());
     const auto closed = t.write("tree/closed/inside.txt", "x").parent_path();
     fs::permissions(closed, fs::perms::none);
-    const bool rootReads = test::permissionsIgnored(closed);
+    const bool rootReads = testing::permissionsAreIgnored();
 
     const auto output = FolderSearch::run({t / "tree"}, true, 0.5f, {});
     std::vector<SkippedFile> expected;

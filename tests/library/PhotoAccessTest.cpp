@@ -12,7 +12,6 @@ TEST(PhotoAccessTest, MapsEveryLibraryStatus) {
     };
     const Case cases[] = {
         {LibraryAuthorization::notDetermined, PhotoAccess::notDetermined},
-        {LibraryAuthorization::restricted, PhotoAccess::denied},
         {LibraryAuthorization::denied, PhotoAccess::denied},
         {LibraryAuthorization::authorized, PhotoAccess::full},
         {LibraryAuthorization::limited, PhotoAccess::limited},

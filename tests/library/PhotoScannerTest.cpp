@@ -30,8 +30,10 @@ protected:
                               PhotoScanner::Cancelled cancelled = {}) {
         progress_.clear();
         PhotoScanner scanner(library, cache);
-        auto out = scanner.run(cancelled,
-                               [&](int done, int total) { progress_.emplace_back(done, total); });
+        auto out = scanner.run(cancelled, [&](const Progress& p) {
+            EXPECT_EQ(p.stage, Progress::Stage::scanning);
+            progress_.emplace_back(static_cast<int>(p.done), static_cast<int>(p.total));
+        });
         measured_ = scanner.measuredCount();
         return out;
     }

@@ -392,27 +392,6 @@ Rgb colourAt(const Picture& p, int x, int y) {
     return {p.pixels[i * 4], p.pixels[i * 4 + 1], p.pixels[i * 4 + 2]};
 }
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillaby-media-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::filesystem::path TempDir::write(const std::string& name, const Bytes& bytes) const {
-    const auto file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return file;
-}
-
 OutputCapture::OutputCapture() {
     std::fflush(stdout);
     std::fflush(stderr);

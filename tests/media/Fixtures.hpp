@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/image/Picture.hpp"
+#include "support/TempDir.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,20 +48,6 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 Rgb colourAt(const Picture& p, int x, int y);
-
-// A temporary folder, removed with its contents at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path write(const std::string& name, const Bytes& bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 // Captures everything written to stdout and stderr (file descriptors 1 and
 // 2, so C libraries are caught too) while alive.

@@ -22,7 +22,7 @@ namespace {
 
 using test::Bytes;
 using test::quadrants;
-using test::TempDir;
+using testing::TempDir;
 
 enum Colour { R, G, B, W };
 

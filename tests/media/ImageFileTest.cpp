@@ -24,7 +24,7 @@ TEST(ImageFile, IsImageByExtensionIgnoringCase) {
 }
 
 TEST(ImageFile, PixelSizeFromHeadersWithoutOrientation) {
-    const test::TempDir dir;
+    const testing::TempDir dir;
     const Picture source = quadrants(120, 70);
     const auto jpeg = test::encodeQt(source, "jpg");
     struct Case {
@@ -62,7 +62,7 @@ TEST(ImageFile, PixelSizeFromHeadersWithoutOrientation) {
 }
 
 TEST(ImageFile, ThumbnailIsTheFullImageUprightNeverThePreview) {
-    const test::TempDir dir;
+    const testing::TempDir dir;
     Picture dark = quadrants(800, 400);
     for (std::size_t i = 0; i < dark.pixels.size(); ++i) {
         dark.pixels[i] = i % 4 == 3 ? 255 : 0;

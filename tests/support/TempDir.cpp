@@ -1,9 +1,11 @@
 #include "support/TempDir.hpp"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillaby::testing {
@@ -15,7 +17,7 @@ TempDir::TempDir() {
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
-    path_ = pattern;
+    path_ = fs::canonical(pattern);
 }
 
 TempDir::~TempDir() {
@@ -36,6 +38,27 @@ TempDir::~TempDir() {
         }
     }
     fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::write(const fs::path& relative, std::string_view bytes) const {
+    const fs::path file = path_ / relative;
+    writeFile(file, std::string(bytes));
+    return file;
+}
+
+fs::path TempDir::write(const fs::path& relative, std::span<const std::uint8_t> bytes) const {
+    return write(relative,
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void setModificationTime(const fs::path& file, double seconds) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = times[1].tv_nsec =
+        static_cast<long>((seconds - static_cast<double>(times[0].tv_sec)) * 1e9);
+    if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot set the time of " + file.string());
+    }
 }
 
 void writeFile(const fs::path& file, const std::string& bytes) {

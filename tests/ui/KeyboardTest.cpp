@@ -6,6 +6,7 @@
 #include "support/UiHarness.hpp"
 
 #include <functional>
+#include <future>
 #include <QAccessible>
 #include <QDesktopServices>
 #include <QList>
@@ -66,6 +67,31 @@ QString focusedRow(UiHarness& ui) {
     return item ? item->objectName() : QString();
 }
 
+// Whether the window's focus is inside the named item.
+bool focusInside(UiHarness& ui, const QString& name) {
+    QQuickItem* target = ui.item(name);
+    for (QQuickItem* i = ui.window()->activeFocusItem(); i && target; i = i->parentItem())
+        if (i == target)
+            return true;
+    return false;
+}
+
+// The objectNames of the focused control and of those Tab visits after it,
+// until Tab comes back to one already visited or leaves the named screen.
+QStringList tabWalk(UiHarness& ui, const QString& screen, int most = 40) {
+    QStringList names;
+    QList<QQuickItem*> seen;
+    for (int i = 0; i < most; ++i) {
+        QQuickItem* focused = ui.window()->activeFocusItem();
+        if (!focused || !focusInside(ui, screen) || seen.contains(focused))
+            break;
+        seen << focused;
+        names << focused->objectName();
+        QTest::keyClick(ui.window(), Qt::Key_Tab);
+    }
+    return names;
+}
+
 } // namespace
 
 class KeyboardTest : public QObject {
@@ -93,7 +119,7 @@ private slots:
         QTest::keyClick(ui.window(), Qt::Key_R, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
 
-        QSignalSpy quit(&ui.app().engine(), &QQmlEngine::quit);
+        QSignalSpy quit(&ui.app(), &QuillabyApp::quitRequested);
         QTest::keyClick(ui.window(), Qt::Key_Q, Qt::ControlModifier);
         QTRY_COMPARE(quit.count(), 1);
     }
@@ -132,6 +158,72 @@ private slots:
         QTRY_VERIFY(ui.shows("settings"));
         QTest::keyClick(ui.window(), Qt::Key_Down); // the last row stays
         QCOMPARE(focusedRow(ui), "sidebar-settings");
+    }
+
+    // Return or Right on a sidebar row gives the keys to its screen; Tab
+    // then goes through the screen's controls in the order they are seen.
+    void theKeysGoFromTheSidebarIntoEachScreen_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("tabOrder");
+        QTest::newRow("duplicates, Return")
+            << "sidebar-duplicates" << int(Qt::Key_Return) << "review"
+            << QStringList{"review",          "select-all",      "select-none",    "swipe-review",
+                           "group-keep-best", "group-keep-best", "delete-selected"};
+        QTest::newRow("settings, Right")
+            << "sidebar-settings" << int(Qt::Key_Right) << "settings"
+            << QStringList{"library-change",  "address-book-change",    "similarity-picker-box",
+                           "blur-picker-box", "large-video-picker-box", "forget-scan",
+                           "request-feature"};
+    }
+    void theKeysGoFromTheSidebarIntoEachScreen() {
+        QFETCH(QString, row);
+        QFETCH(int, key);
+        QFETCH(QString, screen);
+        QFETCH(QStringList, tabOrder);
+        UiHarness ui(clutteredLibrary(0));
+        QVERIFY(ui.start());
+        QVERIFY(activate(ui));
+        ui.model().startScan();
+        QTRY_VERIFY_WITH_TIMEOUT(ui.model().hasResults() && !ui.model().scanning(), 20000);
+        QVERIFY(ui.click(row));
+        ui.item(row)->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(focusedRow(ui), row);
+        QTest::keyClick(ui.window(), Qt::Key(key));
+        QTRY_VERIFY(focusInside(ui, screen));
+        const QStringList walked = tabWalk(ui, screen);
+        QVERIFY2(walked.mid(0, tabOrder.size()) == tabOrder, qPrintable(walked.join(", ")));
+    }
+
+    // The Trash question opens on its safe button: Return there cancels,
+    // Escape cancels, and Tab then Return confirms.
+    void theTrashQuestionFocusesCancel_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Return") << QList<int>{Qt::Key_Return} << false;
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << false;
+        QTest::newRow("Tab, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << true;
+    }
+    void theTrashQuestionFocusesCancel() {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, confirmed);
+        UiHarness ui;
+        QVERIFY(ui.start());
+        QVERIFY(activate(ui));
+        auto answer = std::async(std::launch::async,
+                                 [&] { return ui.confirmPrompt().confirmMoveToTrash(1); });
+        QTRY_VERIFY(ui.find("trash-confirm"));
+        QVERIFY(ui.waitForDialogButtons("trash-confirm"));
+        QTRY_COMPARE(focusedRow(ui), "trash-cancel");
+        QCOMPARE(ui.text("trash-confirm-note"), "You can get it back from the Trash.");
+        if (keys.size() == 1 && keys.first() == Qt::Key_Return)
+            ui.screenshot("dialog-focused-default");
+        for (int key : keys)
+            QTest::keyClick(ui.window(), Qt::Key(key));
+        QTRY_VERIFY(answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QCOMPARE(answer.get(), confirmed);
+        QTRY_VERIFY(!ui.find("trash-confirm"));
     }
 
     void theFocusRingFollowsTheKeyboard() {

@@ -68,7 +68,9 @@ private slots:
         nav.setResultsPresent(results);
         QCOMPARE(nav.selectionKey(), key);
         QCOMPARE(nav.screen(), screen);
-        QCOMPARE(nav.title(), title);
+        QCOMPARE(nav.screenName(), title == "Quillaby" ? QString() : title);
+        // The window's title names the screen before the program.
+        QCOMPARE(nav.title(), title == "Quillaby" ? title : title + QStringLiteral(" \u2014 Quillaby"));
     }
 
     void onlySelectionMovesIt() {

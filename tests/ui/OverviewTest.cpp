@@ -212,7 +212,7 @@ private slots:
 
         // A row opens its category.
         QVERIFY(ui.click("category-screenshots"));
-        QTRY_COMPARE(ui.title(), "Screenshots");
+        QTRY_COMPARE(ui.title(), "Screenshots \u2014 Quillaby");
     }
 
     void stoppingLeavesAResumableScan() {
@@ -230,7 +230,7 @@ private slots:
         QTRY_COMPARE(ui.text("scan"), "Resume scan");
         QCOMPARE(ui.text("found-heading"), "Found so far");
         QCOMPARE(ui.text("message"),
-                 "Scan paused. What was checked so far is kept: tap Resume to carry on.");
+                 "Scan paused. What was checked so far is kept: click Resume scan to carry on.");
         QVERIFY(ui.item("scan")->isEnabled());
     }
 
@@ -255,10 +255,6 @@ private slots:
         QTest::newRow("denied") << int(LibraryAuthorization::denied)
                                 << QStringList{"No access to your photos", denied, "Open Settings"}
                                 << "open-photo-settings" << false;
-        QTest::newRow("restricted")
-            << int(LibraryAuthorization::restricted)
-            << QStringList{"No access to your photos", denied, "Open Settings"}
-            << "open-photo-settings" << false;
         // Folders that cannot be read are listed, never blamed on a choice.
         QTest::newRow("limited") << int(LibraryAuthorization::limited) << QStringList{} << ""
                                  << true;
@@ -285,7 +281,7 @@ private slots:
                                       "Open Settings"}));
             QVERIFY(ui.click("open-photo-settings"));
             QTRY_VERIFY(ui.shows("library-section"));
-            QCOMPARE(ui.title(), "Settings");
+            QCOMPARE(ui.title(), "Settings \u2014 Quillaby");
             QCOMPARE(ui.text("library-folder"), "~/Pictures (missing)");
         }
         qputenv("HOME", realHome);

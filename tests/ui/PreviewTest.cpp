@@ -340,7 +340,7 @@ private slots:
                                 30000));
         QVERIFY(ui.click("sidebar-duplicates"));
         QTRY_VERIFY(ui.shows("review"));
-        const QStringList marked = ui.model().selectedIds("duplicates");
+        const auto marked = ui.model().selection(Category::duplicates).marked;
         QVERIFY(ui.click("look-closer"));
         QTRY_VERIFY(ui.shows("preview-done"));
         QCOMPARE(ui.text("preview-position"), "1 of 4");
@@ -349,7 +349,7 @@ private slots:
         ui.screenshot("preview-photo");
         QTest::keyClick(ui.window(), Qt::Key_Escape);
         QTRY_VERIFY(!ui.shows("preview-done"));
-        QCOMPARE(ui.model().selectedIds("duplicates"), marked);
+        QCOMPARE(ui.model().selection(Category::duplicates).marked, marked);
     }
 };
 

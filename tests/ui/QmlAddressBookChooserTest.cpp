@@ -50,6 +50,57 @@ class QmlAddressBookChooserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // GNOME's books (from the session's Evolution Data Server) come first,
+    // then KDE's Personal Contacts folder, then khard's; the EDS book can be
+    // allowed and read. ctest runs this one beside a private EDS with an
+    // account book "Work" (tests/support/eds-session.sh).
+    void dialogListsTheDesktopsBooks() {
+        if (qEnvironmentVariableIsEmpty("QUILLABY_EDS_SESSION"))
+            QSKIP("needs Evolution Data Server in a session of its own "
+                  "(tests/support/eds-session.sh --work-book; ctest runs it so)");
+        Home home;
+        std::filesystem::create_directories(home.path("data/contacts"));
+        std::ofstream(home.path("data/contacts/kde-one.vcf"))
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kim\r\nUID:kde-one\r\nEND:VCARD\r\n";
+        auto places = home.places();
+        places.dataHome = home.path("data");
+        places.eds = true;
+        UiHarness ui;
+        ui.setAddressBookAccess(
+            newAddressBookAccess(ui.settings(), ui.addressBookChooser(), places));
+        QVERIFY(ui.start());
+
+        ui.contacts().openSettings();
+        QTRY_VERIFY(ui.find("address-book-dialog"));
+        const std::vector<std::pair<QString, QString>> expected{
+            {"Personal (GNOME Contacts)", "Address book of GNOME Contacts and Evolution"},
+            {"Work \u2014 jane@example.com", "Address book of GNOME Contacts and Evolution"},
+            {"Personal Contacts (KDE)", "Folder of vCards kept by KDE"},
+            {"family", "Folder of vCards from khard"},
+            {"work", "Folder of vCards from khard"}};
+        QCOMPARE(ui.addressBookChooser().books().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            QTRY_COMPARE(ui.text(QStringLiteral("address-book-name-%1").arg(i)), expected[i].first);
+            QCOMPARE(ui.text(QStringLiteral("address-book-detail-%1").arg(i)), expected[i].second);
+        }
+        QVERIFY(!ui.shows("address-book-path-0")); // an EDS book has no path to show
+        QCOMPARE(ui.text("address-book-path-2"),
+                 QString::fromStdString(home.path("data/contacts")));
+        QVERIFY(!ui.screenshot("address-book-dialog-desktops").isEmpty());
+
+        QVERIFY(ui.click("address-book-allow"));
+        QTRY_VERIFY(!ui.find("address-book-dialog"));
+        QCOMPARE(ui.contacts().access(), ContactsModel::Granted);
+        QCOMPARE(ui.settings().text(AddressBookAccess::kBookKey).value_or(""),
+                 "system-address-book");
+        QCOMPARE(ui.settings().text(AddressBookAccess::kKindKey).value_or(""), "eds");
+        QCOMPARE(ui.contacts().addressBookPath(), "Personal (GNOME Contacts)");
+        ui.contacts().find();
+        QTRY_VERIFY_WITH_TIMEOUT(ui.contacts().searched(), 20000);
+        QCOMPARE(ui.contacts().message(), QString());
+        QCOMPARE(ui.contacts().contactCount(), 0);
+    }
+
     void dialogShowsTheOfferedBooksAndAnswers_data() {
         QTest::addColumn<int>("row");         // the row clicked before answering, -1: none
         QTest::addColumn<QString>("another"); // a folder chosen in the folder dialog

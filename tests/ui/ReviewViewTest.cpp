@@ -2,6 +2,7 @@
 // figures, the tiles' marks, the refused mark and its hint, the selection
 // buttons, the keyboard, the context menu, the confirmation step, the empty
 // state and deletions that go wholly, partly or not at all.
+#include "app/preview/PreviewSession.hpp"
 #include "app/review/ItemIdText.hpp"
 #include "support/TestAssets.hpp"
 #include "support/UiHarness.hpp"
@@ -103,7 +104,7 @@ private slots:
         UiHarness ui(library());
         QVERIFY(ui.start());
         QVERIFY(openCategory(ui, "duplicates"));
-        QCOMPARE(ui.title(), "Exact duplicates");
+        QCOMPARE(ui.title(), "Exact duplicates \u2014 Quillaby");
         QTRY_COMPARE(texts(ui, "group-title"),
                      (QStringList{QString::fromUtf8("Group 1 \u00B7 2 copies"),
                                   QString::fromUtf8("Group 2 \u00B7 3 copies")}));
@@ -121,6 +122,52 @@ private slots:
         ui.screenshot("review-grouped");
     }
 
+    // Copies of one photo in two folders: each tile names its file, its
+    // tooltip the folder below the library's, and the kept copy why.
+    void tilesTellWhichFileIsWhich() {
+        // A folder library's identifiers are the files' paths below its folder.
+        const std::string old = "2023/03/IMG_0001.jpg", copy = "Backup/IMG_0001 (copy).jpg",
+                          top = "IMG_0001.jpg";
+        UiHarness ui({photo(old, 1, 1'000'000, 100), photo(copy, 1, 1'000'000, 200),
+                      photo(top, 1, 1'000'000, 300)});
+        QVERIFY(ui.start());
+        ui.model().setLibraryFolder(
+            {.root = [] { return std::filesystem::path("/home/ann/Pictures"); },
+             .answer = [] { return std::optional<bool>(true); },
+             .stopUsing = {}});
+        QVERIFY(openCategory(ui, "duplicates"));
+        QTRY_COMPARE(tiles(ui).size(), 3);
+        QCOMPARE(tile(ui, old)->property("fileName").toString(), "IMG_0001.jpg");
+        QCOMPARE(tile(ui, old)->property("folder").toString(), "2023/03");
+        QCOMPARE(tile(ui, copy)->property("folder").toString(), "Backup");
+        QCOMPARE(tile(ui, top)->property("folder").toString(), "the library's folder");
+        QStringList captions = texts(ui, "tile-caption");
+        captions.sort();
+        QCOMPARE(captions, (QStringList{"IMG_0001 (copy).jpg", "IMG_0001.jpg", "IMG_0001.jpg"}));
+        const QString tip = tile(ui, old)->property("toolTip").toString();
+        QVERIFY2(tip.contains("In 2023/03") && tip.contains("Best: the oldest copy"),
+                 qPrintable(tip));
+        QVERIFY(!tile(ui, copy)->property("toolTip").toString().contains("Best"));
+
+        // The preview names the file and its folder and says why it is kept.
+        QVERIFY(QMetaObject::invokeMethod(ui.find("review"), "previewRequested",
+                                          Q_ARG(QString, ItemIdText::toText(old))));
+        QTRY_VERIFY(ui.shows("preview-title"));
+        QCOMPARE(ui.text("preview-title"), "IMG_0001.jpg");
+        auto* session = ui.find("preview-sheet")->property("session").value<PreviewSession*>();
+        QVERIFY(session);
+        QStringList facts;
+        for (const QVariant& row : session->facts())
+            facts << row.toMap().value("label").toString() + ": " +
+                         row.toMap().value("value").toString();
+        QVERIFY2(facts.contains("Where: 2023/03") && facts.contains("Best: the oldest copy"),
+                 qPrintable(facts.join(" | ")));
+        QCOMPARE(ui.find("review")->property("review").value<ReviewModel*>()->fileLocation(
+                     ItemIdText::toText(old)),
+                 "/home/ann/Pictures/2023/03/IMG_0001.jpg");
+        ui.screenshot("review-names");
+    }
+
     void refusedMarkShowsTheHintUntilAMarkSucceeds() {
         UiHarness ui(library());
         QVERIFY(ui.start());
@@ -132,6 +179,8 @@ private slots:
         const std::string marked = kept == "dup-b1" ? "dup-b2" : "dup-b1";
         click(ui, tile(ui, kept));
         QTRY_VERIFY(ui.shows("review-hint"));
+        // Also over the tiles, where the click was, however far the list scrolled.
+        QVERIFY(ui.shows("review-hint-toast"));
         QCOMPARE(ui.text("review-hint"),
                  QString::fromUtf8("Keep at least one item of each group. Use \u201CKeep only this "
                                    "one\u201D to keep a different one."));
@@ -140,6 +189,7 @@ private slots:
 
         click(ui, tile(ui, marked));
         QTRY_VERIFY(!ui.shows("review-hint"));
+        QVERIFY(!ui.shows("review-hint-toast"));
         QCOMPARE(tile(ui, marked)->objectName(), "tile");
         QCOMPARE(ui.text("review-count"), "2 of 5 selected");
     }
@@ -213,9 +263,10 @@ private slots:
         QQuickItem* review = ui.item("review");
         review->setProperty("confirmFirst", true);
         review->setProperty("deleteVerb", "Move to Trash");
+        review->setProperty("trashes", true);
         review->setProperty("note", "Files go to the Trash.");
         QSignalSpy asked(review, SIGNAL(deleteRequested(QVariant)));
-        QCOMPARE(ui.text("delete-selected"), "Select items to move to trash");
+        QCOMPARE(ui.text("delete-selected"), "Select items to move to the Trash");
         click(ui, tile(ui, "shot-2"));
         QTRY_COMPARE(ui.text("delete-selected"),
                      QString::fromUtf8("Move to Trash 1 \u00B7 1.0 MB"));

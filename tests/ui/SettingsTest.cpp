@@ -343,6 +343,39 @@ private slots:
         qputenv("HOME", realHome);
     }
 
+    // Cancelling "Change…" answers nothing: the folder stays allowed.
+    void cancellingChangeKeepsTheFolder_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void cancellingChangeKeepsTheFolder() {
+        QFETCH(bool, escape);
+        QTemporaryDir home;
+        FolderState folder{std::filesystem::path(home.path().toStdString()), true};
+        UiHarness ui;
+        QVERIFY(ui.start());
+        folder.wire(ui);
+        ui.model().refreshAccess();
+        QCOMPARE(ui.model().access(), AppModel::Full);
+        QVERIFY(ui.click("sidebar-settings"));
+        QTRY_VERIFY(ui.shows("library-section"));
+        const QString shown = ui.text("library-folder");
+        QVERIFY(ui.click("library-change"));
+        QTRY_VERIFY(ui.find("access-dialog"));
+        QVERIFY(ui.waitForDialogButtons("access-dialog"));
+        if (escape)
+            QTest::keyClick(ui.window(), Qt::Key_Escape);
+        else
+            QVERIFY(ui.click("access-cancel"));
+        QTRY_VERIFY(!ui.find("access-dialog"));
+        QTRY_VERIFY(!ui.model().askingAccess());
+        QCOMPARE(folder.answer, std::optional<bool>(true));
+        QCOMPARE(ui.model().access(), AppModel::Full);
+        QCOMPARE(ui.text("library-folder"), shown);
+        QVERIFY(ui.item("library-stop")->isEnabled());
+    }
+
     void addressBookSectionShowsAndChangesTheBook() {
         QTemporaryDir dir;
         const QString vcf = dir.filePath("family.vcf");
@@ -358,7 +391,8 @@ private slots:
         QVERIFY(ui.start());
         QVERIFY(ui.click("sidebar-settings"));
         QTRY_VERIFY(ui.shows("address-book-section"));
-        QCOMPARE(ui.text("address-book-chosen"), "Not allowed");
+        // Never asked yet: nothing was refused.
+        QCOMPARE(ui.text("address-book-chosen"), "Not chosen yet");
         QVERIFY(!ui.shows("address-book-where"));
 
         // "Change…" offers the choice; the chosen file is then shown.

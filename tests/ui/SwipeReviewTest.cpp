@@ -15,6 +15,11 @@ namespace {
 
 const QString kCategory = QStringLiteral("duplicates");
 
+// The items of the category the app model's selection marks.
+int markedIn(const AppModel& model) {
+    return model.selection(Category::duplicates).count(model.result(Category::duplicates));
+}
+
 struct Sheet {
     UiHarness ui{clutteredLibrary(2)};
     std::unique_ptr<QObject> popup;
@@ -44,13 +49,10 @@ struct Sheet {
         return QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 5000);
     }
 
-    QStringList ids() {
-        QStringList out;
-        for (const auto& item : ui.model().result(Category::duplicates).allItems())
-            out << QString::fromStdString(item.id);
-        return out;
+    bool marked(int i) {
+        const auto items = ui.model().result(Category::duplicates).allItems();
+        return ui.model().selection(Category::duplicates).isMarked(items.at(std::size_t(i)).id);
     }
-    bool marked(int i) { return ui.model().isMarked(kCategory, ids().at(i)); }
 
     QPoint start;
 
@@ -237,7 +239,7 @@ private slots:
         QVERIFY(sheet.ui.shows("swipe-end"));
         QVERIFY(!sheet.ui.item("swipe-delete")->isEnabled());
         QVERIFY(!sheet.ui.item("swipe-keep")->isEnabled());
-        const int count = sheet.ui.model().selectedCount(kCategory);
+        const int count = markedIn(sheet.ui.model());
         QCOMPARE(count, 2);
         QVERIFY(sheet.ui.text("swipe-end-count").startsWith("2 marked to delete ("));
         sheet.ui.screenshot("swipe-end");
@@ -249,7 +251,7 @@ private slots:
         QVERIFY(sheet.ui.click("swipe-keep"));
         QTest::keyClick(sheet.ui.window(), Qt::Key_Escape);
         QTRY_VERIFY(!sheet.popup->property("visible").toBool());
-        QCOMPARE(sheet.ui.model().selectedCount(kCategory), 1);
+        QCOMPARE(markedIn(sheet.ui.model()), 1);
     }
 
     // The review screen's "Swipe review" opens the sheet over the same selection,
@@ -263,12 +265,12 @@ private slots:
         QVERIFY(ui.click("sidebar-" + kCategory));
         QTRY_VERIFY(ui.shows("review"));
         QVERIFY(!ui.shows("swipe-card")); // the sheet's items exist only while it is open
-        const int before = ui.model().selectedCount(kCategory);
+        const int before = markedIn(ui.model());
         QVERIFY(ui.click("swipe-review"));
         QTRY_VERIFY(ui.shows("swipe-card"));
         QVERIFY(ui.click("swipe-keep")); // the first card is a group's kept copy
         QVERIFY(ui.click("swipe-keep")); // the second was marked by the suggestion
-        QCOMPARE(ui.model().selectedCount(kCategory), before - 1);
+        QCOMPARE(markedIn(ui.model()), before - 1);
         QTest::keyClick(ui.window(), Qt::Key_Escape);
         QTRY_COMPARE(ui.text("review-count").split(' ').first().toInt(), before - 1);
     }

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <QColor>
 #include <QFile>
+#include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,57 @@ namespace {
 double lightness(const QVariant& colour) {
     return colour.value<QColor>().lightnessF();
 }
+
+// WCAG 2 contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The text colours the screens draw, each on every background it is drawn
+// on, as the theme gives them: name, text, background.
+const char* const kPairs = R"(
+import QtQuick
+import Quillaby.Ui
+QtObject {
+    readonly property var pairs: {
+        const out = []
+        const grounds = { window: Theme.windowBackground, sidebar: Theme.sidebarBackground,
+                          panel: Theme.panelBackground }
+        const texts = { primary: Theme.primaryText, secondary: Theme.secondaryText,
+                        brand: Theme.brandText, warning: Theme.warningText,
+                        keep: Theme.keepText, delete: Theme.deleteText }
+        for (const t in texts)
+            for (const g in grounds)
+                out.push([t + " on " + g, String(texts[t]), String(grounds[g])])
+        // Tinted texts (titles, amounts, bordered buttons) on the screens and
+        // on their own light wash (cards, buttons, hovered).
+        for (const name of ["purple", "indigo", "teal", "orange", "pink", "cyan", "mint",
+                            "yellow", "blue", "brand"]) {
+            const tint = Theme.namedColor(name)
+            const text = Theme.readable(tint)
+            for (const g in grounds)
+                out.push([name + " text on " + g, String(text), String(grounds[g])])
+            // Tinted cards and buttons sit on the screens and in dialogs.
+            for (const g of ["window", "panel"])
+                out.push([name + " text on its wash over " + g, String(text),
+                          String(Theme.wash(tint, grounds[g], 0.22))])
+            out.push(["white on a " + name + " button", "#ffffff", String(Theme.fillUnderWhite(tint))])
+        }
+        for (const name of ["keepGreen", "deleteRed"])
+            out.push(["white on a " + name + " button", "#ffffff",
+                      String(Theme.fillUnderWhite(Theme[name]))])
+        out.push(["selected sidebar row", String(Theme.textOnBrand), String(Theme.selection)])
+        return out
+    }
+}
+)";
 
 } // namespace
 
@@ -90,6 +143,39 @@ private slots:
             QVERIFY(!ui.screenshot("address-book-dialog" + suffix).isEmpty());
             QVERIFY(ui.click("address-book-deny"));
             QTRY_VERIFY(!ui.shows("address-book-dialog-title"));
+        }
+        scheme.apply(DesktopColorScheme::Scheme::light);
+    }
+
+    // Every text the theme colours reads at WCAG AA (4.5:1) in both schemes.
+    void textMeetsContrastAA_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void textMeetsContrastAA() {
+        QFETCH(bool, dark);
+        DesktopColorScheme scheme;
+        scheme.apply(dark ? DesktopColorScheme::Scheme::dark : DesktopColorScheme::Scheme::light);
+        {
+            UiHarness ui;
+            QVERIFY(ui.start());
+            QQmlComponent component(&ui.app().engine());
+            component.setData(kPairs, QUrl());
+            std::unique_ptr<QObject> theme(component.create());
+            QVERIFY2(theme, qPrintable(component.errorString()));
+            const QVariantList pairs = theme->property("pairs").toList();
+            QVERIFY(pairs.size() > 60);
+            QStringList poor;
+            for (const QVariant& pair : pairs) {
+                const QStringList p = pair.toStringList();
+                const double ratio = contrast(QColor(p[1]), QColor(p[2]));
+                if (ratio < 4.5)
+                    poor << QStringLiteral("%1 (%2 on %3): %4")
+                                .arg(p[0], p[1], p[2])
+                                .arg(ratio, 0, 'f', 2);
+            }
+            QVERIFY2(poor.isEmpty(), qPrintable(poor.join("\n")));
         }
         scheme.apply(DesktopColorScheme::Scheme::light);
     }

@@ -2,11 +2,13 @@
 
 #include "app/PathText.hpp"
 #include "contacts/ContactsService.hpp"
+#include "contacts/stores/AddressBookKinds.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
 
 #include <algorithm>
 #include <QDir>
+#include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -44,14 +46,10 @@ QStringList noticesOf(const std::unique_ptr<ContactStore>& store) {
 
 ContactsModel::ContactsModel(AddressBookAccess& book, QObject* parent)
     : QObject(parent), book_(book), access_(fromService(ContactsService::currentAccess(book))) {
-    // One operation at a time: the worker never runs two tasks at once.
-    worker_.setMaxThreadCount(1);
     setAccess(access_); // reads the chosen book
 }
 
-ContactsModel::~ContactsModel() {
-    worker_.waitForDone();
-}
+ContactsModel::~ContactsModel() = default;
 
 int ContactsModel::sameNameCount() const {
     return static_cast<int>(std::count_if(groups_.begin(), groups_.end(),
@@ -98,12 +96,24 @@ void ContactsModel::readBook(std::function<void()> done) {
         return;
     }
     setLoading(true);
-    worker_.start([this, done = std::move(done)]() mutable {
+    stopRead_->store(false);
+    worker_.start([this, stop = stopRead_, done = std::move(done)](std::stop_token) mutable {
         std::unique_ptr<ContactStore> store;
         std::vector<ContactRecord> records;
-        Status status = book_.open(store);
+        ContactStore::Watch watch;
+        watch.progress = [this](std::int64_t done, std::int64_t total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { setProgress(done, total); }, Qt::QueuedConnection);
+        };
+        watch.cancelled = [stop] { return stop->load(); };
+        Status status = book_.open(store, watch);
         if (status.ok()) {
             status = ContactsService::fetchAll(*store, records);
+        }
+        // A book read in one step cannot stop half way; its result is
+        // dropped instead.
+        if (stop->load() && !status.isCancelled()) {
+            status = Status::cancelled();
         }
         // Grouping is pure; doing it here keeps a large book from stalling
         // the window.
@@ -112,27 +122,37 @@ void ContactsModel::readBook(std::function<void()> done) {
             found = ContactMatcher::groups(records);
         }
         const int count = static_cast<int>(records.size());
-        QMetaObject::invokeMethod(
-            this,
+        worker_.post(
             [this, status, count, found = std::move(found), notices = noticesOf(store),
+             readOnly = store ? qs(store->readOnlyReason()) : QString(),
              done = std::move(done)]() mutable {
                 setNotices(notices);
+                setProgress(0, 0);
                 if (status.ok()) {
                     contactCount_ = count;
+                    setReadOnlyReason(readOnly);
                     setGroups(std::move(found));
                     setSearched(true);
+                } else if (status.isCancelled()) {
+                    setMessage(tr("The search was stopped."));
                 } else {
                     setMessage(readFailureMessage(qs(status.message())));
                 }
                 setLoading(false);
                 done();
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 
 void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(int)> done) {
     if (busy_ || loading_) {
+        if (done) {
+            done(0);
+        }
+        return;
+    }
+    if (!readOnlyReason_.isEmpty()) {
+        setMessage(readOnlyReason_);
         if (done) {
             done(0);
         }
@@ -147,7 +167,7 @@ void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(i
     }
     // Every group in one change of the book: one copy in the Trash, one
     // rewrite, one check.
-    worker_.start([this, members = std::move(members), done = std::move(done)]() mutable {
+    worker_.start([this, members = std::move(members), done = std::move(done)](std::stop_token) {
         std::unique_ptr<ContactStore> store;
         ContactsService::MergeOutcome outcome;
         const Status status = book_.open(store);
@@ -161,14 +181,11 @@ void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(i
         for (const auto& notice : outcome.notices) {
             notices.append(qs(notice));
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, outcome, notices = std::move(notices), done = std::move(done)]() mutable {
-                mergeDone(outcome.removed, outcome.failed,
-                          outcome.status.ok() ? QString() : qs(outcome.status.message()), notices,
-                          std::move(done));
-            },
-            Qt::QueuedConnection);
+        worker_.post([this, outcome, notices = std::move(notices), done]() mutable {
+            mergeDone(outcome.removed, outcome.failed,
+                      outcome.status.ok() ? QString() : qs(outcome.status.message()), notices,
+                      std::move(done));
+        });
     });
 }
 
@@ -213,6 +230,43 @@ void ContactsModel::mergeAll() {
     merge(std::move(same), nullptr);
 }
 
+void ContactsModel::stop() {
+    if (loading_) {
+        stopRead_->store(true);
+    }
+}
+
+QString ContactsModel::progressText() const {
+    if (progress_ < 0) {
+        return {};
+    }
+    return tr("Read %1 of %2 contacts")
+        .arg(QLocale().toString(static_cast<qlonglong>(progressDone_)),
+             QLocale().toString(static_cast<qlonglong>(progressTotal_)));
+}
+
+QString ContactsModel::bookKind() const {
+    return QString::fromStdString(AddressBookKinds::name(bookKind_));
+}
+
+void ContactsModel::setProgress(std::int64_t done, std::int64_t total) {
+    // Progress only matters while a read runs; a late report is dropped.
+    const double value = total > 0 && loading_ ? static_cast<double>(done) / total : -1;
+    if (value != progress_ || done != progressDone_ || total != progressTotal_) {
+        progress_ = value;
+        progressDone_ = done;
+        progressTotal_ = total;
+        emit progressChanged();
+    }
+}
+
+void ContactsModel::setReadOnlyReason(const QString& reason) {
+    if (readOnlyReason_ != reason) {
+        readOnlyReason_ = reason;
+        emit readOnlyReasonChanged();
+    }
+}
+
 void ContactsModel::refreshAccess() {
     setAccess(fromService(ContactsService::currentAccess(book_)));
 }
@@ -236,6 +290,7 @@ void ContactsModel::openSettings() {
             self->setSearched(false);
             self->setMessage({});
             self->setNotices({});
+            self->setReadOnlyReason({});
         }
         self->busy_ = false;
     });
@@ -273,7 +328,12 @@ void ContactsModel::setAccess(Access a) {
     // access as it was.
     const auto book = book_.book();
     const QString name = book ? QString::fromStdString(book->name) : QString();
-    const QString path = book ? shortPathText(book->path) : QString();
+    // An EDS book has no path: it is shown by its name.
+    const bool eds = book && book->kind == AddressBookLocation::Kind::eds;
+    const QString path = !book ? QString() : eds ? name : shortPathText(book->path);
+    if (book) {
+        bookKind_ = book->kind;
+    }
     if (access_ != a || name != bookName_ || path != bookPath_) {
         access_ = a;
         bookName_ = name;

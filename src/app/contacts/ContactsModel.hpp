@@ -10,16 +10,18 @@
 // destroying the model waits for the operation in flight.
 #pragma once
 
+#include "app/BackgroundJob.hpp"
 #include "app/contacts/ContactGroupListModel.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "contacts/matching/ContactGroup.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
@@ -49,6 +51,17 @@ class ContactsModel : public QObject {
     // line about them for the screen; empty when there is nothing to say.
     Q_PROPERTY(QStringList notices READ notices NOTIFY noticesChanged)
     Q_PROPERTY(QString noticeLine READ noticeLine NOTIFY noticesChanged)
+    // How far the running read is, 0 to 1; -1 when the book does not say
+    // (it is read in one step) or nothing is being read.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    // "Read 1,500 of 50,000 contacts"; empty when progress is -1.
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    // Why the chosen book can be searched but not merged; empty when merges
+    // may go ahead. Known once the book was read.
+    Q_PROPERTY(QString readOnlyReason READ readOnlyReason NOTIFY readOnlyReasonChanged)
+    // The kind of the chosen book: "folder", "file" or "eds" (what a merge
+    // puts in the Trash differs, and the confirmations say so).
+    Q_PROPERTY(QString bookKind READ bookKind NOTIFY accessChanged)
 
 public:
     enum Access { NotDetermined, Denied, Granted };
@@ -73,6 +86,14 @@ public:
     QString noticeLine() const;
     // Contacts read by the last successful search.
     int contactCount() const { return contactCount_; }
+    double progress() const { return progress_; }
+    QString progressText() const;
+    QString readOnlyReason() const { return readOnlyReason_; }
+    QString bookKind() const;
+
+    // Stops the running search between two parts of the book; the groups of
+    // the earlier search stay. Nothing happens when no search runs.
+    Q_INVOKABLE void stop();
 
     // Asks for access when it was never asked, then reads and groups the
     // address book. `done` runs on this thread once the search has ended, or
@@ -113,6 +134,8 @@ signals:
     void searchedChanged();
     void messageChanged();
     void noticesChanged();
+    void progressChanged();
+    void readOnlyReasonChanged();
     // A merge has ended (after its new search): contacts removed, groups
     // that failed.
     void mergeFinished(int removed, int failed);
@@ -129,6 +152,8 @@ private:
     void setSearched(bool on);
     void setMessage(const QString& text);
     void setNotices(const QStringList& notices);
+    void setProgress(std::int64_t done, std::int64_t total);
+    void setReadOnlyReason(const QString& reason);
 
     AddressBookAccess& book_;
     Access access_ = NotDetermined;
@@ -141,10 +166,17 @@ private:
     QString message_;
     QStringList notices_;
     int contactCount_ = 0;
+    double progress_ = -1;
+    std::int64_t progressDone_ = 0;
+    std::int64_t progressTotal_ = 0;
+    QString readOnlyReason_;
+    AddressBookLocation::Kind bookKind_ = AddressBookLocation::Kind::vdir;
+    // Set by stop(), read by the worker between parts of the book.
+    std::shared_ptr<std::atomic<bool>> stopRead_ = std::make_shared<std::atomic<bool>>(false);
     bool busy_ = false; // a find or merge is under way, access request included
     // Last member: destroyed first, so it waits for the task in flight while
     // everything that task reports into still exists.
-    QThreadPool worker_;
+    BackgroundJob worker_{this};
 };
 
 } // namespace quillaby

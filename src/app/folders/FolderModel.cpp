@@ -8,41 +8,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QLocale>
-#include <QMetaObject>
 
 namespace quillaby {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Progress of a phase is shown as a bar: reports that would not move it by a
-// tenth of a percent are not sent to the GUI thread, so a tree of a million
-// files does not flood the event queue. The first and last report of every
-// phase always go through, in order.
-class ProgressRelay {
-public:
-    bool shouldSend(std::int64_t done, std::int64_t total) {
-        std::lock_guard lock(mutex_);
-        const std::int64_t step = total > 0 ? done * 1000 / total : done;
-        if (total != lastTotal_ || step != lastStep_ || done == total || done <= 1) {
-            lastTotal_ = total;
-            lastStep_ = step;
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::int64_t lastTotal_ = -1;
-    std::int64_t lastStep_ = -1;
-};
 
 fs::path normalFolder(const fs::path& folder) {
     fs::path p = folder.lexically_normal();
@@ -106,6 +81,20 @@ QString FolderModel::lookingAtPhase(qint64 images) {
     return tr("Looking at %1 images…").arg(QLocale().toString(images));
 }
 
+QString FolderModel::phaseOf(const Progress& progress) {
+    switch (progress.stage) {
+    case Progress::Stage::listing:
+        return listingPhase();
+    case Progress::Stage::comparing:
+        return comparingPhase(progress.subject);
+    case Progress::Stage::measuring:
+        return lookingAtPhase(progress.subject);
+    case Progress::Stage::scanning:
+        break; // not a stage of the folder search
+    }
+    return QString::fromStdString(progress.label());
+}
+
 QString FolderModel::tooManyImagesMessage() {
     return tr("More than %1 images: similar images were not checked. Choose fewer folders to "
               "include them.")
@@ -126,18 +115,7 @@ FolderModel::FolderModel(std::shared_ptr<TrashCan> trashCan, std::shared_ptr<Fol
                          QObject* parent)
     : QObject(parent), trashCan_(std::move(trashCan)), chooser_(std::move(chooser)) {}
 
-FolderModel::~FolderModel() {
-    if (cancel_) {
-        cancel_->store(true);
-    }
-    joinWorker();
-}
-
-void FolderModel::joinWorker() {
-    if (worker_.joinable()) {
-        worker_.join();
-    }
-}
+FolderModel::~FolderModel() = default;
 
 QStringList FolderModel::folders() const {
     QStringList out;
@@ -311,50 +289,26 @@ void FolderModel::scan(float threshold) {
     if (running_ || folders_.empty()) {
         return;
     }
-    joinWorker(); // the last search has ended; its thread is finishing
     setRunning(true);
     set(listingPhase(), 0, 0);
     setMessage({});
     setDuplicates(std::nullopt);
     setSimilar(std::nullopt);
 
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    cancel_ = cancel;
-    // The thread posts to this object only while it exists: the destructor
-    // stops and joins it first, and Qt drops the calls still queued.
-    worker_ = std::thread([this, cancel, folders = folders_, similar = includeSimilar_, threshold] {
-        auto relay = std::make_shared<ProgressRelay>();
-        FolderSearch::Events events;
-        events.cancelled = [cancel, hook = stopCheckHook_] {
+    FolderSearch::Events events;
+    events.progress = job_.progress([this](const Progress& p) {
+        set(phaseOf(p), clampToInt(p.done), clampToInt(p.total));
+    });
+    job_.start([this, events = std::move(events), hook = stopCheckHook_, folders = folders_,
+                similar = includeSimilar_, threshold](std::stop_token stop) mutable {
+        events.cancelled = [stop, hook] {
             if (hook) {
                 hook();
             }
-            return cancel->load();
-        };
-        events.comparing = [this](std::int64_t files) {
-            QMetaObject::invokeMethod(
-                this, [this, files] { set(comparingPhase(files), 0, 0); }, Qt::QueuedConnection);
-        };
-        events.lookingAt = [this](std::int64_t images) {
-            QMetaObject::invokeMethod(
-                this, [this, images] { set(lookingAtPhase(images), 0, clampToInt(images)); },
-                Qt::QueuedConnection);
-        };
-        events.progress = [this, relay](std::int64_t done, std::int64_t total) {
-            if (relay->shouldSend(done, total)) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, done, total] {
-                        setDone(clampToInt(done));
-                        setTotal(clampToInt(total));
-                    },
-                    Qt::QueuedConnection);
-            }
+            return stop.stop_requested();
         };
         auto output = FolderSearch::run(folders, similar, threshold, events);
-        QMetaObject::invokeMethod(
-            this, [this, output = std::move(output)]() mutable { finish(std::move(output)); },
-            Qt::QueuedConnection);
+        job_.post([this, output = std::move(output)]() mutable { finish(std::move(output)); });
     });
 }
 
@@ -393,8 +347,8 @@ void FolderModel::finish(FolderSearch::Output output) {
 }
 
 void FolderModel::stop() {
-    if (running_ && cancel_) {
-        cancel_->store(true);
+    if (running_) {
+        job_.stop();
     }
 }
 
@@ -451,11 +405,6 @@ void FolderModel::restoreTrashed(const std::set<std::string>& paths) {
     if (searchSimilar_ && similar_) {
         setSimilar(searchSimilar_->removing(trashed_));
     }
-}
-
-int FolderModel::trashMarked(bool similar) {
-    const auto marked = (similar ? simSelection_ : dupSelection_).marked; // trash edits both
-    return static_cast<int>(trash(marked).size());
 }
 
 } // namespace quillaby

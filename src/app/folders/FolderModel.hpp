@@ -11,6 +11,7 @@
 // a settings store given to rememberIn() must outlive the model.
 #pragma once
 
+#include "app/BackgroundJob.hpp"
 #include "app/prompts/FolderChooser.hpp"
 #include "core/CategoryResult.hpp"
 #include "core/Selection.hpp"
@@ -18,7 +19,6 @@
 #include "folders/FolderSearch.hpp"
 #include "library/trash/TrashCan.hpp"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,7 +31,6 @@
 #include <QVariantList>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quillaby {
@@ -77,6 +76,8 @@ public:
     // Texts with numbers in the locale's digit grouping (QLocale()).
     static QString comparingPhase(qint64 files);
     static QString lookingAtPhase(qint64 images);
+    // The phase line of a stage of the search: one of the above.
+    static QString phaseOf(const Progress& progress);
     static QString tooManyImagesMessage();
     // Texts with plain decimal counts.
     static QString filesTrashedMessage(qint64 count);
@@ -162,21 +163,6 @@ public:
     // Shows again files of the last search that trash removed and that are
     // back (Undo put them back from the Trash), unmarked, without a new search.
     void restoreTrashed(const std::set<std::string>& paths);
-    // Trashes the marked files of one result (similar: the similar images).
-    // Returns the number of files gone.
-    Q_INVOKABLE int trashMarked(bool similar);
-
-    // A listed file as a media item, and the measuring of image files.
-    static MediaItem item(const FileDuplicateFinder::Entry& entry) {
-        return FolderSearch::item(entry);
-    }
-    static std::vector<ItemGroup>
-    similarGroups(const std::vector<FileDuplicateFinder::Entry>& entries, float threshold,
-                  const SimilarFilesFinder::SkipMap& skip,
-                  const FileDuplicateFinder::Progress& progress,
-                  const FileDuplicateFinder::Cancelled& cancelled) {
-        return FolderSearch::similarGroups(entries, threshold, skip, progress, cancelled);
-    }
 
 signals:
     void foldersChanged();
@@ -205,7 +191,6 @@ private:
     void setDuplicates(std::optional<CategoryResult> result);
     void setSimilar(std::optional<CategoryResult> result);
     void finish(FolderSearch::Output output);
-    void joinWorker();
     void foldersEdited();
 
     std::shared_ptr<TrashCan> trashCan_;
@@ -232,9 +217,9 @@ private:
     std::vector<SkippedFile> skipped_;
     std::function<void()> stopCheckHook_;
 
-    // The running search's thread and its stop flag (kept after it ends).
-    std::thread worker_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    // Last member: destroyed first, stopping and waiting for the search
+    // while everything it reports into still exists.
+    BackgroundJob job_{this};
 };
 
 } // namespace quillaby

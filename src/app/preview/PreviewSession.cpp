@@ -3,6 +3,7 @@
 #include "app/AppModel.hpp"
 #include "app/DisplayFormat.hpp"
 #include "app/PathText.hpp"
+#include "app/review/ItemFile.hpp"
 #include "app/review/ItemIdText.hpp"
 #include "app/review/ReviewModel.hpp"
 #include "app/thumbnails/ThumbUrl.hpp"
@@ -152,10 +153,31 @@ QVariantList PreviewSession::facts() const {
     QVariantList rows;
     if (!item_)
         return rows;
-    for (const Fact& fact : factsOf(*item_))
+    std::vector<Fact> all = factsOf(*item_);
+    // A library asset's folder, below the library's (a folder's file has its row).
+    const std::filesystem::path root = review_ ? review_->libraryRoot() : std::filesystem::path();
+    if (!item_->fileURL) {
+        const QString folder = ItemFile::folder(*item_, root);
+        if (!folder.isEmpty())
+            all.push_back({QStringLiteral("Where"), folder});
+    }
+    if (review_) {
+        const QString reason = review_->keepReason(item_->id);
+        if (!reason.isEmpty())
+            all.push_back({tr("Best"), reason});
+    }
+    for (const Fact& fact : all)
         rows.append(QVariantMap{{QStringLiteral("label"), fact.label},
                                 {QStringLiteral("value"), fact.value}});
     return rows;
+}
+
+QString PreviewSession::title() const {
+    if (!item_)
+        return {};
+    const QString name =
+        ItemFile::name(*item_, review_ ? review_->libraryRoot() : std::filesystem::path());
+    return name.isEmpty() ? titleOf(*item_) : name;
 }
 
 QString PreviewSession::titleOf(const MediaItem& item) {

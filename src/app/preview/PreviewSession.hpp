@@ -80,7 +80,7 @@ public:
     bool hasItem() const { return item_.has_value(); }
     int position() const { return position_; }
     int count() const { return static_cast<int>(items_.size()); }
-    QString title() const { return item_ ? titleOf(*item_) : QString(); }
+    QString title() const;
     QString kind() const;
     QString thumbSource() const;
     QVariantList facts() const;

@@ -142,8 +142,8 @@ QString SwipeSession::endText() const {
     if (!model_ || !c)
         return tr("%n marked to delete (%1).", nullptr, 0).arg(DisplayFormat::bytes(0));
     // Counts the model keeps: no pass over the result per decision.
-    return tr("%n marked to delete (%1).", nullptr, model_->selectedCount(category_))
-        .arg(DisplayFormat::bytes(std::max<qint64>(0, model_->selectedBytes(category_))));
+    return tr("%n marked to delete (%1).", nullptr, model_->markedCount(*c))
+        .arg(DisplayFormat::bytes(std::max<qint64>(0, model_->markedBytes(*c))));
 }
 
 } // namespace quillaby

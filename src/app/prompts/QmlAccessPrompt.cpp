@@ -35,6 +35,14 @@ void QmlAccessPrompt::deny() {
     finish(false);
 }
 
+void QmlAccessPrompt::cancel() {
+    if (!pending_)
+        return;
+    pending_ = false;
+    emit changed();
+    question_.answer(Answer{false, {}, true});
+}
+
 void QmlAccessPrompt::finish(bool allowed) {
     if (!pending_)
         return;

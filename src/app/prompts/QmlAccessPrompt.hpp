@@ -39,6 +39,8 @@ public:
     Q_INVOKABLE void chooseFolder(const QUrl& folder);
     Q_INVOKABLE void allow();
     Q_INVOKABLE void deny();
+    // Answers nothing: what was allowed or refused before stays.
+    Q_INVOKABLE void cancel();
     // Withdraws the open question and every later one (not a refusal:
     // nothing is remembered).
     void close();

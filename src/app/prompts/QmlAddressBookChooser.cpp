@@ -1,6 +1,7 @@
 #include "app/prompts/QmlAddressBookChooser.hpp"
 
 #include "app/PathText.hpp"
+#include "contacts/stores/AddressBookKinds.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,9 +12,21 @@ namespace quillaby {
 
 namespace {
 
-QString kindName(AddressBookLocation::Kind kind) {
-    return kind == AddressBookLocation::Kind::vdir ? QStringLiteral("folder")
-                                                   : QStringLiteral("file");
+// What the book is and where it comes from, as the dialog's second line says.
+QString detailText(const AddressBookLocation& book) {
+    if (book.kind == AddressBookLocation::Kind::eds) {
+        return QmlAddressBookChooser::tr("Address book of GNOME Contacts and Evolution");
+    }
+    if (book.source == "kde") {
+        return QmlAddressBookChooser::tr("Folder of vCards kept by KDE");
+    }
+    const QString what = book.kind == AddressBookLocation::Kind::vdir
+                             ? QmlAddressBookChooser::tr("Folder of vCards")
+                             : QmlAddressBookChooser::tr("vCard file");
+    if (book.source == "chosen") {
+        return what;
+    }
+    return QmlAddressBookChooser::tr("%1 from %2").arg(what, QString::fromStdString(book.source));
 }
 
 // Only a file named as a vCard file is taken: a merge rewrites the book, so
@@ -53,9 +66,12 @@ QVariantList QmlAddressBookChooser::booksForView() const {
     for (const AddressBookLocation& book : books()) {
         list.append(QVariantMap{
             {QStringLiteral("name"), QString::fromStdString(book.name)},
-            {QStringLiteral("path"), pathText(book.path)},
-            {QStringLiteral("kind"), kindName(book.kind)},
+            // An EDS book has no path to show.
+            {QStringLiteral("path"),
+             book.kind == AddressBookLocation::Kind::eds ? QString() : pathText(book.path)},
+            {QStringLiteral("kind"), QString::fromStdString(AddressBookKinds::name(book.kind))},
             {QStringLiteral("source"), QString::fromStdString(book.source)},
+            {QStringLiteral("detail"), detailText(book)},
         });
     }
     return list;

@@ -32,8 +32,9 @@ class QmlAddressBookChooser : public QObject, public AddressBookChooser {
     QML_ELEMENT
     QML_UNCREATABLE("The application provides the address-book chooser")
     Q_PROPERTY(bool pending READ pending NOTIFY changed)
-    // The books of the open question, one map each: name, path, kind
-    // ("folder" or "file") and source ("khard", "vdirsyncer" or "chosen").
+    // The books of the open question, one map each: name, path (empty for
+    // an EDS book), kind ("folder", "file" or "eds"), source ("eds", "kde",
+    // "khard", "vdirsyncer" or "chosen") and detail (what the book is).
     Q_PROPERTY(QVariantList books READ booksForView NOTIFY changed)
     // The book the dialog has highlighted; -1 when there is none.
     Q_PROPERTY(int selected READ selected WRITE select NOTIFY selectedChanged)

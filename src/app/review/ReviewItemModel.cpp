@@ -2,6 +2,7 @@
 
 #include "app/DisplayFormat.hpp"
 #include "app/PathText.hpp"
+#include "app/review/ItemFile.hpp"
 #include "app/review/ItemIdText.hpp"
 #include "app/thumbnails/ThumbUrl.hpp"
 #include "core/Format.hpp"
@@ -117,12 +118,15 @@ QVariant ReviewItemModel::data(const QModelIndex& index, int role) const {
     case LiveRole:
         return item->isLive;
     case FileNameRole:
-        return item->fileURL ? pathText(std::filesystem::path(*item->fileURL).filename())
-                             : QString();
+        return ItemFile::name(*item, review_->libraryRoot());
+    case FolderRole:
+        return ItemFile::folder(*item, review_->libraryRoot());
     case MarkedRole:
         return review_->isMarked(item->id);
     case BestRole:
         return review_->isKept(group_, item->id);
+    case BestReasonRole:
+        return review_->keepReason(group_, item->id);
     case ShowKeepRole:
         return group_ >= 0;
     case CurrentRole:
@@ -136,14 +140,24 @@ QVariant ReviewItemModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ReviewItemModel::roleNames() const {
-    return {{ItemIdRole, "itemId"},     {PositionRole, "position"},
-            {KindRole, "kind"},         {BytesRole, "bytes"},
-            {SizeTextRole, "sizeText"}, {DateRole, "date"},
-            {DurationRole, "duration"}, {DurationTextRole, "durationText"},
-            {FavoriteRole, "favorite"}, {LiveRole, "live"},
-            {FileNameRole, "fileName"}, {MarkedRole, "marked"},
-            {BestRole, "best"},         {ShowKeepRole, "showKeep"},
-            {CurrentRole, "current"},   {ThumbSourceRole, "thumbSource"}};
+    return {{ItemIdRole, "itemId"},
+            {PositionRole, "position"},
+            {KindRole, "kind"},
+            {BytesRole, "bytes"},
+            {SizeTextRole, "sizeText"},
+            {DateRole, "date"},
+            {DurationRole, "duration"},
+            {DurationTextRole, "durationText"},
+            {FavoriteRole, "favorite"},
+            {LiveRole, "live"},
+            {FileNameRole, "fileName"},
+            {FolderRole, "folder"},
+            {MarkedRole, "marked"},
+            {BestRole, "best"},
+            {BestReasonRole, "bestReason"},
+            {ShowKeepRole, "showKeep"},
+            {CurrentRole, "current"},
+            {ThumbSourceRole, "thumbSource"}};
 }
 
 } // namespace quillaby

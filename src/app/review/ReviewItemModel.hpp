@@ -32,9 +32,11 @@ public:
         DurationTextRole,              // "1:15" for videos, else ""
         FavoriteRole,                  // a favourite
         LiveRole,                      // a Live Photo
-        FileNameRole,                  // the file's name; "" for library assets
+        FileNameRole,                  // the file's name; "" when the item has no file
+        FolderRole,                    // the folder holding it (below the library's for assets)
         MarkedRole,                    // marked for deletion
         BestRole,                      // one the group suggests keeping
+        BestReasonRole,                // why the group suggests it ("the oldest copy"); else ""
         ShowKeepRole,                  // shown inside a group
         CurrentRole,                   // the keyboard position
         ThumbSourceRole,               // the picture's image:// address

@@ -1,12 +1,16 @@
 #include "app/review/ReviewModel.hpp"
 #include "app/CategoryText.hpp"
 
+#include "app/PathText.hpp"
+#include "app/review/ItemFile.hpp"
 #include "app/review/ItemIdText.hpp"
 #include "app/review/ReviewGroupModel.hpp"
 #include "app/review/ReviewItemModel.hpp"
+#include "core/grouping/BestPicker.hpp"
 
 #include <algorithm>
 #include <iterator>
+#include <QCoreApplication>
 
 namespace quillaby {
 
@@ -65,16 +69,19 @@ void ReviewModel::setContent(CategoryResult result, Selection selection) {
 
 void ReviewModel::load(CategoryResult result, Selection selection) {
     emit resultAboutToChange();
+    // A refusal was about the result that is gone.
+    setHint(QString());
     result_ = std::move(result);
     selection_ = std::move(selection);
     places_.clear();
     at_.clear();
     groupStart_.clear();
     hasFiles_ = false;
-    const auto add = [this](const MediaItem& item, int group, int row) {
+    const std::filesystem::path root = libraryRoot();
+    const auto add = [this, &root](const MediaItem& item, int group, int row) {
         at_[item.id].push_back(int(places_.size()));
         places_.push_back({group, row});
-        hasFiles_ = hasFiles_ || item.fileURL.has_value();
+        hasFiles_ = hasFiles_ || !ItemFile::name(item, root).isEmpty();
     };
     if (result_.grouped) {
         for (int g = 0; g < int(result_.groups.size()); ++g) {
@@ -86,6 +93,11 @@ void ReviewModel::load(CategoryResult result, Selection selection) {
     } else {
         for (int r = 0; r < int(result_.items.size()); ++r)
             add(result_.items[std::size_t(r)], -1, r);
+    }
+    allBytes_ = 0;
+    for (const auto& [id, positions] : at_) {
+        const Place p = places_[std::size_t(positions.front())];
+        allBytes_ += std::max<std::int64_t>(item(p.group, p.row)->bytes, 0);
     }
     recount();
     const int before = current_;
@@ -235,6 +247,49 @@ bool ReviewModel::isKept(int group, const std::string& id) const {
            result_.groups[std::size_t(group)].keep.contains(id);
 }
 
+QString ReviewModel::keepReason(int group, const std::string& id) const {
+    if (!isKept(group, id))
+        return {};
+    const auto& items = result_.groups[std::size_t(group)].items;
+    if (BestPicker::best(items, result_.category) != id)
+        return {};
+    const std::optional<BestPicker::Reason> reason = BestPicker::reason(items, result_.category);
+    const auto text = [](const char* words) {
+        return QCoreApplication::translate("ReviewModel", words);
+    };
+    switch (reason.value_or(BestPicker::Reason::only)) {
+    case BestPicker::Reason::only:
+        return {};
+    case BestPicker::Reason::favorite:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "a favourite"));
+    case BestPicker::Reason::oldest:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the oldest copy"));
+    case BestPicker::Reason::largerFile:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the largest file of the best copies"));
+    case BestPicker::Reason::firstByName:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "alike in every way, so the first by name"));
+    case BestPicker::Reason::burstPick:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the shot you picked in the burst"));
+    case BestPicker::Reason::sharper:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the sharpest picture"));
+    case BestPicker::Reason::morePixels:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the most pixels"));
+    }
+    return {};
+}
+
+QString ReviewModel::keepReason(const std::string& id) const {
+    const auto at = at_.find(id);
+    if (at == at_.end())
+        return {};
+    for (int position : at->second) {
+        const QString reason = keepReason(places_[std::size_t(position)].group, id);
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return {};
+}
+
 bool ReviewModel::toggle(const QString& text) {
     // One mark changes in place: no copy of the selection, no pass over the result.
     const std::string id = ItemIdText::fromText(text);
@@ -291,6 +346,19 @@ QString ReviewModel::idAt(int position) const {
         return {};
     const Place p = places_[std::size_t(position)];
     return ItemIdText::toText(item(p.group, p.row)->id);
+}
+
+QString ReviewModel::fileLocation(const QString& text) const {
+    const auto at = at_.find(ItemIdText::fromText(text));
+    if (at == at_.end() || at->second.empty())
+        return {};
+    const Place p = places_[std::size_t(at->second.front())];
+    const auto path = ItemFile::location(*item(p.group, p.row), libraryRoot());
+    return path ? pathText(*path) : QString();
+}
+
+std::filesystem::path ReviewModel::libraryRoot() const {
+    return appModel_ ? appModel_->libraryRoot() : std::filesystem::path();
 }
 
 int ReviewModel::rowAt(int position) const {

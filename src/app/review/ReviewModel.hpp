@@ -46,6 +46,9 @@ class ReviewModel : public QObject {
     Q_PROPERTY(bool hasFiles READ hasFiles NOTIFY resultChanged)
     // The category's own explanation.
     Q_PROPERTY(QString summary READ summary NOTIFY resultChanged)
+    // The bytes of every item of the result, each counted once: what the
+    // overview counts for a list.
+    Q_PROPERTY(double allBytes READ allBytes NOTIFY resultChanged)
     // Marked items of the result and their bytes (never negative); marks
     // outside the result do not count.
     Q_PROPERTY(int markedCount READ markedCount NOTIFY selectionChanged)
@@ -95,6 +98,7 @@ public:
     QString summary() const;
     int markedCount() const { return markedCount_; }
     double markedBytes() const { return double(std::max<std::int64_t>(markedBytes_, 0)); }
+    double allBytes() const { return double(allBytes_); }
     QString hint() const { return hint_; }
     int current() const { return current_; }
     void setCurrent(int position);
@@ -110,6 +114,14 @@ public:
     int position(int group, int row) const;
     bool isMarked(const std::string& id) const { return selection_.isMarked(id); }
     bool isKept(int group, const std::string& id) const;
+    // The photo library's folder, below which its assets are files; empty
+    // for folder results.
+    std::filesystem::path libraryRoot() const;
+    // Why the group suggests keeping this item, in the words of the rule
+    // that chose it ("the oldest copy"); "" when it is not the suggestion.
+    QString keepReason(int group, const std::string& id) const;
+    // The same for an item wherever it is in the result; "" for a list.
+    QString keepReason(const std::string& id) const;
 
     // A click on a tile: unmarks a marked item, else marks it unless it is
     // the last unmarked one of its group (then sets the hint). Returns
@@ -128,6 +140,9 @@ public:
     Q_INVOKABLE QString idAt(int position) const;
     // The row of a position within its group (or the flat list); -1 when out of range.
     Q_INVOKABLE int rowAt(int position) const;
+    // The item's file as an absolute path, for the file manager; "" when the
+    // item is not in the result or has no file.
+    Q_INVOKABLE QString fileLocation(const QString& id) const;
     // Toggles the current item; false when there is none or it was refused.
     Q_INVOKABLE bool toggleCurrent();
     // Moves the keyboard position by dx items or dy rows of a grid with
@@ -174,6 +189,7 @@ private:
     int markedCount_ = 0;
     std::int64_t markedBytes_ = 0; // may dip below 0 with negative sizes; shown as 0
     bool editing_ = false;         // telling the owner of our own edit
+    std::int64_t allBytes_ = 0;
     QString hint_;
     int current_ = -1;
     ReviewGroupModel* groups_;

@@ -2,6 +2,7 @@
 
 #include "contacts/matching/KeyTable.hpp"
 #include "contacts/OnThreads.hpp"
+#include "core/AsciiCase.hpp"
 #include "core/grouping/UnionFind.hpp"
 
 #include <algorithm>
@@ -32,10 +33,6 @@ bool isAscii(std::string_view text) {
         }
     }
     return true;
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // One decoded step of UTF-8: the code point, or -1 for an invalid byte, and

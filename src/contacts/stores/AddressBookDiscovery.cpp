@@ -1,5 +1,6 @@
 #include "contacts/stores/AddressBookDiscovery.hpp"
 
+#include "contacts/eds/EdsAddressBooks.hpp"
 #include "contacts/stores/SafeFile.hpp"
 
 #include <algorithm>
@@ -148,6 +149,9 @@ Places currentPlaces() {
     p.home = home ? home : "";
     const char* config = std::getenv("XDG_CONFIG_HOME");
     p.configHome = config && *config ? config : p.home + "/.config";
+    const char* data = std::getenv("XDG_DATA_HOME");
+    p.dataHome = data && *data ? data : p.home + "/.local/share";
+    p.eds = true;
     return p;
 }
 
@@ -247,15 +251,33 @@ std::vector<AddressBookLocation> parseVdirsyncer(std::string_view config, const 
     return out;
 }
 
+std::vector<AddressBookLocation> kde(const Places& places) {
+    const std::string data =
+        places.dataHome.empty() ? places.home + "/.local/share" : places.dataHome;
+    const std::string folder = data + "/contacts";
+    if (data.empty() || !isDirectory(folder)) {
+        return {};
+    }
+    return {{AddressBookLocation::Kind::vdir, folder, kKdeBookName, "kde"}};
+}
+
 std::vector<AddressBookLocation> discover(const Places& places) {
-    auto books = parseKhard(readText(places.configHome + "/khard/khard.conf"), places);
-    auto more = parseVdirsyncer(readText(places.configHome + "/vdirsyncer/config"), places);
-    books.insert(books.end(), more.begin(), more.end());
+    std::vector<AddressBookLocation> books;
+    if (places.eds) {
+        // Without EDS or a session bus there are none; the others still count.
+        EdsAddressBooks::list(books);
+    }
+    for (auto more :
+         {kde(places), parseKhard(readText(places.configHome + "/khard/khard.conf"), places),
+          parseVdirsyncer(readText(places.configHome + "/vdirsyncer/config"), places)}) {
+        books.insert(books.end(), more.begin(), more.end());
+    }
     std::vector<AddressBookLocation> out;
     std::set<std::string> seen;
     for (auto& b : books) {
-        bool there =
-            b.kind == AddressBookLocation::Kind::vdir ? isDirectory(b.path) : isFile(b.path);
+        bool there = b.kind == AddressBookLocation::Kind::eds    ? true
+                     : b.kind == AddressBookLocation::Kind::vdir ? isDirectory(b.path)
+                                                                 : isFile(b.path);
         if (there && seen.insert(b.path).second) {
             if (b.name.empty()) {
                 b.name = lastPart(b.path);

@@ -1,6 +1,6 @@
 // AddressBookLocation: where an address book lives: a vdir (a folder of .vcf
-// files) or a single .vcf file, with the name its configuration gives it.
-// A plain value.
+// files), a single .vcf file or a book of Evolution Data Server, with the
+// name its configuration gives it. A plain value; AddressBookKinds opens it.
 #pragma once
 
 #include <string>
@@ -8,12 +8,12 @@
 namespace quillaby {
 
 struct AddressBookLocation {
-    enum class Kind { vdir, file };
+    enum class Kind { vdir, file, eds };
 
     Kind kind = Kind::vdir;
-    std::string path;   // absolute
+    std::string path;   // absolute; for an EDS book its source UID
     std::string name;   // as the configuration names it ("family"), or the path's last part
-    std::string source; // "khard", "vdirsyncer" or "chosen"
+    std::string source; // "khard", "vdirsyncer", "kde", "eds" or "chosen"
 
     bool operator==(const AddressBookLocation&) const = default;
 };

@@ -1,9 +1,11 @@
 // ContactStore: one address book as the merge feature needs it: read every
 // contact, read some by identifier, and save merges (each updating one
-// contact and deleting others) as one change of the book. Three implementations, private to their
-// .cpp: a vdir (a folder of .vcf files, one contact each, identifier = file name), a single .vcf
-// file (identifier = UID, or a hash of the card's bytes when it has none or shares it) and an
-// in-memory store for tests.
+// contact and deleting others) as one change of the book. Four
+// implementations, private to their .cpp: a vdir (a folder of .vcf files, one
+// contact each, identifier = file name), a single .vcf file (identifier =
+// UID, or a hash of the card's bytes when it has none or shares it), a book
+// of Evolution Data Server (identifier = the contact's UID) and an in-memory
+// store for tests.
 //
 // A store handle is used from one thread at a time; open a new handle per
 // operation (they are cheap). The file stores take an advisory lock on the
@@ -63,7 +65,17 @@ public:
     // no sink deletes those files as before.
     using PutAside = std::function<Status(const std::string& path)>;
 
+    // How a long read reports and stops: `progress` after each part read
+    // (contacts done, of total); `cancelled` asked between parts, and a yes
+    // ends the read with Status::cancelled. Either may be empty. Stores that
+    // read in one step call neither.
+    struct Watch {
+        std::function<void(std::int64_t done, std::int64_t total)> progress;
+        std::function<bool()> cancelled;
+    };
+
     struct Options {
+        Watch watch;
         PutAside putAside;
         // How long an opener waits for another process changing the book.
         std::chrono::milliseconds lockWait{3000};
@@ -102,6 +114,10 @@ public:
     // put aside, a recovery that a read-only book did not allow, files of a
     // vdir that hold no card. Empty normally.
     virtual std::vector<std::string> notices() const { return {}; }
+
+    // Why this book can be searched but not merged (a book of an account
+    // without the right to change it); empty when merges may go ahead.
+    virtual std::string readOnlyReason() const { return {}; }
 };
 
 // Opens a vdir. Rolls back a merge whose writer died (a leftover journal)
@@ -119,5 +135,14 @@ Status openVdirContactStore(const std::string& folder, std::unique_ptr<ContactSt
 // after putting a copy of the whole file aside when there is a sink.
 Status openVcfFileContactStore(const std::string& file, std::unique_ptr<ContactStore>& out,
                                ContactStore::Options options = {});
+
+// Opens the Evolution Data Server address book whose source UID is `uid`
+// ("system-address-book" is GNOME's Personal book). Loads the EDS client
+// libraries at first use. Fails at once without a session bus or without
+// EDS, and when the book is gone or cannot be opened. A save writes the
+// removed contacts and the kept ones' earlier cards as one .vcf to
+// `options.putAside` before it changes anything.
+Status openEdsContactStore(const std::string& uid, std::unique_ptr<ContactStore>& out,
+                           ContactStore::Options options = {});
 
 } // namespace quillaby

@@ -26,5 +26,9 @@ Status openVdirContactStoreWithFaults(const std::string& folder, std::unique_ptr
 Status openVcfFileContactStoreWithFaults(const std::string& file,
                                          std::unique_ptr<ContactStore>& out,
                                          ContactStore::Options options, StoreFaults faults);
+// The steps of an Evolution Data Server save are "aside", then "update" and
+// "remove" for each merge.
+Status openEdsContactStoreWithFaults(const std::string& uid, std::unique_ptr<ContactStore>& out,
+                                     ContactStore::Options options, StoreFaults faults);
 
 } // namespace quillaby

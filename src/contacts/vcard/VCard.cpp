@@ -1,5 +1,7 @@
 #include "contacts/vcard/VCard.hpp"
 
+#include "core/AsciiCase.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -9,19 +11,12 @@ namespace quillaby {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 // Bare 2.1 parameters that say how the value is written rather than what it is.
 bool isCodingWord(std::string_view word) {
     static const std::set<std::string, std::less<>> words = {
         "quoted-printable", "base64", "b",   "8bit",       "7bit",
         "inline",           "url",    "uri", "content-id", "cid"};
-    return words.count(lower(word)) > 0;
+    return words.count(asciiLower(word)) > 0;
 }
 
 } // namespace
@@ -47,7 +42,7 @@ std::vector<std::string> VCard::Property::types() const {
     for (const auto& p : params) {
         if (!p.hasValue) {
             if (!isCodingWord(p.name)) {
-                out.push_back(lower(p.name));
+                out.push_back(asciiLower(p.name));
             }
             continue;
         }
@@ -61,7 +56,7 @@ std::vector<std::string> VCard::Property::types() const {
                 auto piece =
                     v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 if (!piece.empty()) {
-                    out.push_back(lower(piece));
+                    out.push_back(asciiLower(piece));
                 }
                 if (comma == std::string::npos) {
                     break;
@@ -71,12 +66,6 @@ std::vector<std::string> VCard::Property::types() const {
         }
     }
     return out;
-}
-
-bool VCard::Property::hasType(std::string_view type) const {
-    auto all = types();
-    auto wanted = lower(type);
-    return std::find(all.begin(), all.end(), wanted) != all.end();
 }
 
 std::optional<std::string> VCard::Property::param(std::string_view wanted) const {

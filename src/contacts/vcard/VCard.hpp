@@ -41,7 +41,6 @@ struct VCard {
         // Every TYPE value, lower-cased: values of TYPE parameters (split at
         // commas) and 2.1 bare parameters that are not encodings or charsets.
         std::vector<std::string> types() const;
-        bool hasType(std::string_view type) const;
         // Values of the first parameter called `name` (any case); nullopt when absent.
         std::optional<std::string> param(std::string_view name) const;
         void removeParams(std::string_view name);

@@ -2,6 +2,7 @@
 // components or bytes, and setting or converting values for a version.
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardText.hpp"
+#include "core/AsciiCase.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -174,10 +175,8 @@ VCard::Property convert(const VCard::Property& p, std::string_view from, std::st
         if (to == "4.0") {
             out.removeParams("TYPE");
             out.removeParams("VALUE");
-            std::string lowerSub = subtype;
-            std::transform(lowerSub.begin(), lowerSub.end(), lowerSub.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            out.rawValue = "data:image/" + lowerSub + ";base64," + VCardText::encodeBase64(data);
+            out.rawValue =
+                "data:image/" + asciiLower(subtype) + ";base64," + VCardText::encodeBase64(data);
         } else {
             out.removeParams("TYPE");
             out.removeParams("VALUE");

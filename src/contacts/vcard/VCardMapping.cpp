@@ -5,6 +5,7 @@
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
 #include "contacts/vcard/VCardText.hpp"
+#include "core/AsciiCase.hpp"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +31,7 @@ std::string lowerText(std::string_view s) {
         utf8proc_int32_t cp = 0;
         auto n = utf8proc_iterate(p, left, &cp);
         if (n <= 0) {
-            out += static_cast<char>(std::tolower(*p));
+            out += asciiLower(static_cast<char>(*p));
             ++p;
             --left;
             continue;

@@ -1,5 +1,7 @@
 #include "contacts/vcard/VCardScan.hpp"
 
+#include "core/AsciiCase.hpp"
+
 #include <algorithm>
 #include <thread>
 
@@ -112,9 +114,9 @@ void codingsOf(std::string_view line, bool& quotedPrintable, bool& base64) {
     quotedPrintable = false;
     base64 = false;
     const auto head = line.substr(0, colonOf(line));
-    // ASCII case only (the words are ASCII); std::tolower asks the locale for
-    // every byte. One pass: each word is looked for where its first letter is.
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    // ASCII case only (the words are ASCII). One pass: each word is looked
+    // for where its first letter is.
+    const auto lower = [](char c) { return asciiLower(c); };
     const auto at = [&](std::size_t i, std::string_view word) {
         if (head.size() - i < word.size()) {
             return false;

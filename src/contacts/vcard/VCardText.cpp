@@ -1,5 +1,7 @@
 #include "contacts/vcard/VCardText.hpp"
 
+#include "core/AsciiCase.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -79,13 +81,6 @@ std::string fromSingleByte(std::string_view bytes, bool cp1252) {
             appendCodePoint(out, c);
         }
     }
-    return out;
-}
-
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -181,12 +176,12 @@ std::string sanitizeUtf8(std::string_view bytes) {
 }
 
 bool isUtf8Charset(std::string_view charset) {
-    const auto cs = lowerAscii(charset);
+    const auto cs = asciiLower(charset);
     return cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii";
 }
 
 std::optional<std::string> decode(std::string_view bytes, std::string_view charset) {
-    const auto cs = lowerAscii(charset);
+    const auto cs = asciiLower(charset);
     if (cs.empty() || isUtf8Charset(cs)) {
         if (isValidUtf8(bytes)) {
             return std::string(bytes);

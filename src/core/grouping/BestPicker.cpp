@@ -50,13 +50,27 @@ std::string oldestCopy(std::span<const MediaItem> items) {
     return choice->id;
 }
 
-} // namespace
-
-std::optional<std::string> scored(std::span<const MediaItem> items) {
-    if (items.empty()) {
-        return std::nullopt;
-    }
+// The score rule's parts for one group.
+struct Scorer {
     std::int64_t topPixels = 0;
+    double topSharpness = 0;
+
+    explicit Scorer(std::span<const MediaItem> items);
+    double sharpPart(const MediaItem& item) const {
+        return topSharpness > 0 && item.sharpness >= 0
+                   ? std::min(1.0, item.sharpness / (kSharpEnough * topSharpness))
+                   : 0.0;
+    }
+    double sizePart(const MediaItem& item) const {
+        return topPixels > 0 ? static_cast<double>(item.pixels()) / static_cast<double>(topPixels)
+                             : 0.0;
+    }
+    double score(const MediaItem& item) const {
+        return 0.6 * sharpPart(item) + 0.4 * sizePart(item) + (item.favorite ? 2.0 : 0.0);
+    }
+};
+
+Scorer::Scorer(std::span<const MediaItem> items) {
     for (const auto& item : items) {
         topPixels = std::max(topPixels, item.pixels());
     }
@@ -64,22 +78,69 @@ std::optional<std::string> scored(std::span<const MediaItem> items) {
     // (shrunk with a sharper filter, often sharpened for the web) can measure
     // sharper than its original: one under a quarter of the largest pixel
     // count sets no top sharpness.
-    double topSharpness = 0;
     for (const auto& item : items) {
         if (item.pixels() * kComparablePixels >= topPixels) {
             topSharpness = std::max(topSharpness, item.sharpness);
         }
     }
-    auto score = [&](const MediaItem& item) {
-        const double sharp = topSharpness > 0 && item.sharpness >= 0
-                                 ? std::min(1.0, item.sharpness / (kSharpEnough * topSharpness))
-                                 : 0.0;
-        const double size =
-            topPixels > 0 ? static_cast<double>(item.pixels()) / static_cast<double>(topPixels)
-                          : 0.0;
-        const double fav = item.favorite ? 2.0 : 0.0;
-        return 0.6 * sharp + 0.4 * size + fav;
-    };
+}
+
+const MediaItem* find(std::span<const MediaItem> items, const std::string& id) {
+    for (const auto& item : items) {
+        if (item.id == id) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// The oldest-copy rule's keys in order; how deep a comparison of the choice
+// with another item went before they differed.
+Reason oldestCopyReason(std::span<const MediaItem> items, const MediaItem& choice) {
+    int deepest = 0;
+    for (const auto& item : items) {
+        if (&item == &choice) {
+            continue;
+        }
+        const int depth = item.favorite != choice.favorite ? 0
+                          : item.date != choice.date       ? 1
+                          : item.bytes != choice.bytes     ? 2
+                                                           : 3;
+        deepest = std::max(deepest, depth);
+    }
+    constexpr Reason byDepth[] = {Reason::favorite, Reason::oldest, Reason::largerFile,
+                                  Reason::firstByName};
+    return byDepth[deepest];
+}
+
+Reason scoreReason(std::span<const MediaItem> items, const MediaItem& choice) {
+    const Scorer scorer(items);
+    // The closest rival: the best score among the others.
+    const MediaItem* rival = nullptr;
+    for (const auto& item : items) {
+        if (&item != &choice && (!rival || scorer.score(item) > scorer.score(*rival))) {
+            rival = &item;
+        }
+    }
+    if (choice.favorite != rival->favorite) {
+        return Reason::favorite;
+    }
+    if (scorer.score(choice) == scorer.score(*rival)) {
+        return choice.bytes != rival->bytes ? Reason::largerFile : Reason::firstByName;
+    }
+    const double bySharpness = 0.6 * (scorer.sharpPart(choice) - scorer.sharpPart(*rival));
+    const double byPixels = 0.4 * (scorer.sizePart(choice) - scorer.sizePart(*rival));
+    return bySharpness >= byPixels ? Reason::sharper : Reason::morePixels;
+}
+
+} // namespace
+
+std::optional<std::string> scored(std::span<const MediaItem> items) {
+    if (items.empty()) {
+        return std::nullopt;
+    }
+    const Scorer scorer(items);
+    const auto score = [&](const MediaItem& item) { return scorer.score(item); };
 
     const MediaItem* choice = &items.front();
     double choiceScore = score(*choice);
@@ -116,6 +177,24 @@ std::optional<std::string> best(std::span<const MediaItem> in, Category category
         }
     }
     return scored(in);
+}
+
+std::optional<Reason> reason(std::span<const MediaItem> in, Category category) {
+    const std::optional<std::string> id = best(in, category);
+    const MediaItem* choice = id ? find(in, *id) : nullptr;
+    if (!choice) {
+        return std::nullopt;
+    }
+    if (in.size() == 1) {
+        return Reason::only;
+    }
+    if (category == Category::duplicates) {
+        return oldestCopyReason(in, *choice);
+    }
+    if (category == Category::bursts && choice->burstPick) {
+        return Reason::burstPick;
+    }
+    return scoreReason(in, *choice);
 }
 
 } // namespace quillaby::BestPicker

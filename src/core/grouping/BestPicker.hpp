@@ -22,4 +22,19 @@ std::optional<std::string> best(std::span<const MediaItem> in, Category category
 // Nothing when empty.
 std::optional<std::string> scored(std::span<const MediaItem> items);
 
+// Which rule made best() choose its item over the others: the first rule in
+// which the choice beats its closest rival.
+enum class Reason {
+    only,        // the group's one item
+    favorite,    // a favourite, the others are not
+    oldest,      // the oldest copy
+    largerFile,  // as old (or as good) as another, and the larger file
+    firstByName, // alike in every way; the first identifier in text order
+    burstPick,   // the shot the user picked in the burst
+    sharper,     // sharpness decided more than pixels
+    morePixels,  // pixels decided more than sharpness
+};
+// Why best() chooses what it chooses; nothing when empty.
+std::optional<Reason> reason(std::span<const MediaItem> in, Category category);
+
 } // namespace quillaby::BestPicker

@@ -1,5 +1,6 @@
 #include "library/index/AssetGrouping.hpp"
 
+#include "core/AsciiCase.hpp"
 #include "core/TextOrder.hpp"
 #include "library/index/AssetRules.hpp"
 
@@ -17,12 +18,6 @@ std::string folderOf(const std::string& relative) {
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
 }
 
-std::string lowerAscii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string stemOf(const std::string& name) {
     const auto dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -31,7 +26,7 @@ std::string stemOf(const std::string& name) {
 // Pairing key: the folder and the stem, ignoring ASCII case (IMG_0001.JPG,
 // img_0001.mov).
 std::string stemKey(const std::string& relative) {
-    return folderOf(relative) + '/' + lowerAscii(stemOf(fileName(relative)));
+    return folderOf(relative) + '/' + asciiLower(stemOf(fileName(relative)));
 }
 
 Date fileDate(std::int64_t mtimeNs) {
@@ -203,7 +198,7 @@ std::vector<Asset> group(const std::vector<ListedFile>& files) {
     std::map<std::string, std::vector<std::size_t>> draftsByStem;
     for (std::size_t d = 0; d < drafts.size(); ++d) {
         const auto& rel = files[drafts[d].primary].relative;
-        draftByName[folderOf(rel) + '/' + lowerAscii(fileName(rel))] = d;
+        draftByName[folderOf(rel) + '/' + asciiLower(fileName(rel))] = d;
         if (files[drafts[d].primary].facts.kind == MediaFileKind::image) {
             draftsByStem[stemKey(rel)].push_back(d);
         }

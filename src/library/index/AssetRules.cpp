@@ -1,5 +1,7 @@
 #include "library/index/AssetRules.hpp"
 
+#include "core/AsciiCase.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -76,13 +78,9 @@ constexpr int kFavoriteRating = 5;
 // digiKam's pick label for "accepted".
 constexpr int kAcceptedPickLabel = 3;
 
-unsigned char lower(unsigned char c) {
-    return static_cast<unsigned char>(std::tolower(c));
-}
-
 bool equalNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
+               return asciiLower(x) == asciiLower(y);
            });
 }
 

@@ -1,5 +1,6 @@
 #include "library/index/MediaFileType.hpp"
 
+#include "core/AsciiCase.hpp"
 #include "media/ImageHeader.hpp"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace quillaby::MediaFileType {
 namespace {
 
 std::string lowerExtension(const std::filesystem::path& name) {
-    std::string ext = name.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
+    return asciiLower(name.extension().string());
 }
 
 bool startsWith(std::span<const std::uint8_t> head, std::size_t at, std::string_view text) {

@@ -32,44 +32,48 @@ namespace {
 // FFmpeg is opened the first time a video is looked at, not when the
 // program starts: its libraries and theirs (well over a hundred) cost every
 // start a tenth of a second, and most runs never meet a video. The sonames
-// are those of the headers we were built with.
+// are those of the headers we were built with. The functions looked up,
+// each listed once here with the library it is in.
+#define QUILLABY_FFMPEG_FUNCTIONS(X)                                                               \
+    X(avformat, avformat_alloc_context)                                                            \
+    X(avformat, avformat_open_input)                                                               \
+    X(avformat, avformat_close_input)                                                              \
+    X(avformat, avformat_find_stream_info)                                                         \
+    X(avformat, av_read_frame)                                                                     \
+    X(avformat, av_stream_get_side_data)                                                           \
+    X(avcodec, avcodec_find_decoder)                                                               \
+    X(avcodec, avcodec_alloc_context3)                                                             \
+    X(avcodec, avcodec_free_context)                                                               \
+    X(avcodec, avcodec_parameters_to_context)                                                      \
+    X(avcodec, avcodec_open2)                                                                      \
+    X(avcodec, avcodec_send_packet)                                                                \
+    X(avcodec, avcodec_receive_frame)                                                              \
+    X(avcodec, av_packet_alloc)                                                                    \
+    X(avcodec, av_packet_free)                                                                     \
+    X(avcodec, av_packet_unref)                                                                    \
+    X(avutil, av_frame_alloc)                                                                      \
+    X(avutil, av_frame_free)                                                                       \
+    X(avutil, av_dict_get)                                                                         \
+    X(avutil, av_dict_set)                                                                         \
+    X(avutil, av_dict_free)                                                                        \
+    X(avutil, av_strdup)                                                                           \
+    X(avutil, av_log_set_callback)                                                                 \
+    X(avutil, av_log_format_line2)                                                                 \
+    X(avutil, av_display_rotation_get)                                                             \
+    X(swscale, sws_getContext)                                                                     \
+    X(swscale, sws_scale)                                                                          \
+    X(swscale, sws_freeContext)
+
 struct FFmpeg {
-    decltype(&::avformat_alloc_context) avformat_alloc_context = nullptr;
-    decltype(&::avformat_open_input) avformat_open_input = nullptr;
-    decltype(&::avformat_close_input) avformat_close_input = nullptr;
-    decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
-    decltype(&::av_read_frame) av_read_frame = nullptr;
-    decltype(&::av_stream_get_side_data) av_stream_get_side_data = nullptr;
-    decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
-    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
-    decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
-    decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
-    decltype(&::avcodec_open2) avcodec_open2 = nullptr;
-    decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
-    decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
-    decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
-    decltype(&::av_packet_free) av_packet_free = nullptr;
-    decltype(&::av_packet_unref) av_packet_unref = nullptr;
-    decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
-    decltype(&::av_frame_free) av_frame_free = nullptr;
-    decltype(&::av_dict_get) av_dict_get = nullptr;
-    decltype(&::av_dict_set) av_dict_set = nullptr;
-    decltype(&::av_dict_free) av_dict_free = nullptr;
-    decltype(&::av_strdup) av_strdup = nullptr;
-    decltype(&::av_log_set_callback) av_log_set_callback = nullptr;
-    decltype(&::av_log_format_line2) av_log_format_line2 = nullptr;
-    decltype(&::av_display_rotation_get) av_display_rotation_get = nullptr;
-    decltype(&::sws_getContext) sws_getContext = nullptr;
-    decltype(&::sws_scale) sws_scale = nullptr;
-    decltype(&::sws_freeContext) sws_freeContext = nullptr;
+#define QUILLABY_FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr;
+    QUILLABY_FFMPEG_FUNCTIONS(QUILLABY_FFMPEG_POINTER)
+#undef QUILLABY_FFMPEG_POINTER
     void* avutil = nullptr;
     void* swscale = nullptr;
     void* avcodec = nullptr;
     void* avformat = nullptr;
     bool ready = false;
 };
-
-using SharedLibrary::symbol;
 
 FFmpeg loadFFmpeg() {
     FFmpeg f;
@@ -78,38 +82,15 @@ FFmpeg loadFFmpeg() {
     f.avcodec = SharedLibrary::open("avcodec", LIBAVCODEC_VERSION_MAJOR);
     f.avformat = SharedLibrary::open("avformat", LIBAVFORMAT_VERSION_MAJOR);
     bool found = true;
-    found = symbol(f.avformat, "avformat_alloc_context", f.avformat_alloc_context) && found;
-    found = symbol(f.avformat, "avformat_open_input", f.avformat_open_input) && found;
-    found = symbol(f.avformat, "avformat_close_input", f.avformat_close_input) && found;
-    found = symbol(f.avformat, "avformat_find_stream_info", f.avformat_find_stream_info) && found;
-    found = symbol(f.avformat, "av_read_frame", f.av_read_frame) && found;
-    found = symbol(f.avformat, "av_stream_get_side_data", f.av_stream_get_side_data) && found;
-    found = symbol(f.avcodec, "avcodec_find_decoder", f.avcodec_find_decoder) && found;
-    found = symbol(f.avcodec, "avcodec_alloc_context3", f.avcodec_alloc_context3) && found;
-    found = symbol(f.avcodec, "avcodec_free_context", f.avcodec_free_context) && found;
-    found = symbol(f.avcodec, "avcodec_parameters_to_context", f.avcodec_parameters_to_context) &&
-            found;
-    found = symbol(f.avcodec, "avcodec_open2", f.avcodec_open2) && found;
-    found = symbol(f.avcodec, "avcodec_send_packet", f.avcodec_send_packet) && found;
-    found = symbol(f.avcodec, "avcodec_receive_frame", f.avcodec_receive_frame) && found;
-    found = symbol(f.avcodec, "av_packet_alloc", f.av_packet_alloc) && found;
-    found = symbol(f.avcodec, "av_packet_free", f.av_packet_free) && found;
-    found = symbol(f.avcodec, "av_packet_unref", f.av_packet_unref) && found;
-    found = symbol(f.avutil, "av_frame_alloc", f.av_frame_alloc) && found;
-    found = symbol(f.avutil, "av_frame_free", f.av_frame_free) && found;
-    found = symbol(f.avutil, "av_dict_get", f.av_dict_get) && found;
-    found = symbol(f.avutil, "av_dict_set", f.av_dict_set) && found;
-    found = symbol(f.avutil, "av_dict_free", f.av_dict_free) && found;
-    found = symbol(f.avutil, "av_strdup", f.av_strdup) && found;
-    found = symbol(f.avutil, "av_log_set_callback", f.av_log_set_callback) && found;
-    found = symbol(f.avutil, "av_log_format_line2", f.av_log_format_line2) && found;
-    found = symbol(f.avutil, "av_display_rotation_get", f.av_display_rotation_get) && found;
-    found = symbol(f.swscale, "sws_getContext", f.sws_getContext) && found;
-    found = symbol(f.swscale, "sws_scale", f.sws_scale) && found;
-    found = symbol(f.swscale, "sws_freeContext", f.sws_freeContext) && found;
+#define QUILLABY_FFMPEG_LOOKUP(library, name)                                                      \
+    found = SharedLibrary::symbol(f.library, #name, f.name) && found;
+    QUILLABY_FFMPEG_FUNCTIONS(QUILLABY_FFMPEG_LOOKUP)
+#undef QUILLABY_FFMPEG_LOOKUP
     f.ready = found;
     return f;
 }
+
+#undef QUILLABY_FFMPEG_FUNCTIONS
 
 // The loaded functions; ready is false when FFmpeg is missing (no video is
 // then readable, as with a file FFmpeg cannot open). Kept for the process.

@@ -191,7 +191,7 @@ std::vector<std::string> PhotoScanner::existing(PhotoLibrary& library,
     return out;
 }
 
-PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progress& progress) {
+PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const ProgressSink& progress) {
     measured_ = 0;
     std::vector<AssetProperties> assets = library_.fetchAll();
     std::erase_if(assets, [](const AssetProperties& a) {
@@ -200,7 +200,8 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     const std::size_t total = assets.size();
     const auto report = [&](std::size_t done) {
         if (progress) {
-            progress(static_cast<int>(done), static_cast<int>(total));
+            progress({Progress::Stage::scanning, static_cast<std::int64_t>(done),
+                      static_cast<std::int64_t>(total)});
         }
     };
     report(0);

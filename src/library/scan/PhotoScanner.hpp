@@ -13,6 +13,7 @@
 
 #include "core/grouping/GroupBuilder.hpp"
 #include "core/MediaItem.hpp"
+#include "core/Progress.hpp"
 #include "core/Status.hpp"
 #include "library/PhotoAccess.hpp"
 #include "library/PhotoLibrary.hpp"
@@ -41,8 +42,6 @@ public:
         bool estimated = false;
         bool operator==(const Size&) const = default;
     };
-    // (assets handled, assets in the library); called on the scanning thread.
-    using Progress = std::function<void(int done, int total)>;
     // Asked before every batch; true stops the run there.
     using Cancelled = std::function<bool()>;
 
@@ -78,8 +77,10 @@ public:
                                              const std::vector<std::string>& ids);
 
     // Scans the whole library; see the header comment. Returns normally when
-    // cancelled, with complete false and the items handled so far.
-    Output run(const Cancelled& cancelled = {}, const Progress& progress = {});
+    // cancelled, with complete false and the items handled so far. progress
+    // gets the scanning stage (assets handled of the assets in the library)
+    // before the first batch and after each, on the calling thread.
+    Output run(const Cancelled& cancelled = {}, const ProgressSink& progress = {});
     // The items with the signatures and near pairs of their cache records.
     Output output(std::vector<MediaItem> items, bool complete) const;
 

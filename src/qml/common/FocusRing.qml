@@ -11,7 +11,7 @@ Rectangle {
 
     // The focused item; null hides the ring.
     property Item target: null
-    readonly property int gap: 2
+    readonly property int gap: 3
 
     objectName: "focus-ring"
     visible: target !== null && target.visible
@@ -20,6 +20,18 @@ Rectangle {
     border.color: Theme.focusRing
     radius: 8
     Accessible.ignored: true
+
+    // A line of the window's colour between the ring and the control, so
+    // that the ring stands out from a fill of a like colour (the selected
+    // sidebar row).
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: Theme.focusRingWidth
+        radius: ring.radius - Theme.focusRingWidth
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.windowBackground
+    }
 
     // Follows the target as it scrolls or moves; assigning an unchanged
     // value redraws nothing.

@@ -15,6 +15,12 @@ Button {
 
     Accessible.name: text
     hoverEnabled: true
+    // A disabled button fades as a whole, label included, so that it does
+    // not look pressable.
+    opacity: enabled ? 1 : 0.4
+    // Return presses the focused button, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     padding: large ? 12 : 8
     horizontalPadding: large ? 20 : 14
     font.pixelSize: large ? Theme.body.size + 1 : Theme.body.size
@@ -41,7 +47,8 @@ Button {
     background: Rectangle {
         implicitHeight: button.large ? 40 : 30
         radius: 8
-        color: button.down ? Qt.darker(button.tint, 1.2) : button.hovered ? Qt.lighter(button.tint, 1.08) : button.tint
-        opacity: button.enabled ? 1 : 0.4
+        // Darkened where needed so that the white label reads at 4.5:1.
+        readonly property color fill: Theme.fillUnderWhite(button.tint)
+        color: button.down ? Qt.darker(fill, 1.2) : button.hovered ? Qt.darker(fill, 1.08) : fill
     }
 }

@@ -9,7 +9,12 @@ import Quillaby.Ui
 Dialog {
     id: dialog
 
+    // The button that has the focus when the dialog opens: the safe choice
+    // (Cancel before anything is removed), so that Return never destroys.
+    property Item initialFocus: null
+
     modal: true
+    onOpened: if (initialFocus) initialFocus.forceActiveFocus(Qt.TabFocusReason)
     anchors.centerIn: Overlay.overlay
     padding: Theme.dialogPadding
     topPadding: 8

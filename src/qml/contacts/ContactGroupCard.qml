@@ -20,6 +20,9 @@ Card {
     required property string mergedName
     required property string mergedValues
 
+    // False for a book that can be searched but not merged.
+    property bool mergeable: true
+
     // The card's merge button was pressed.
     signal merge()
 
@@ -46,9 +49,8 @@ Card {
             text: qsTr("Merge %1").arg(card.memberCount)
             tint: Theme.blue
             Accessible.name: qsTr("Merge %n contact(s)", "", card.memberCount)
+            enabled: card.mergeable
             onClicked: card.merge()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             // The list scrolls to the card whose button the keyboard reached.
             onActiveFocusChanged: if (activeFocus && card.ListView.view) card.ListView.view.positionViewAtIndex(card.index, ListView.Contain)
         }
@@ -60,7 +62,7 @@ Card {
         symbol: "exclamationmark.triangle.fill"
         text: qsTr("Different names: check these are the same person. Only one name is kept.")
         textStyle: Theme.footnote
-        color: Theme.orange
+        color: Theme.warningText
         Layout.fillWidth: true
     }
 

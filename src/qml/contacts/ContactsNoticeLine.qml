@@ -37,8 +37,6 @@ ColumnLayout {
             Accessible.name: notes.expanded ? qsTr("Hide the notes about the address book")
                                             : qsTr("Show the notes about the address book")
             onClicked: notes.expanded = !notes.expanded
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
     }
     Repeater {

@@ -1,6 +1,7 @@
 // HACK: no "pragma ComponentBehavior: Bound" here, as in MainRoot.qml: the
 // screen is made by the window's Loader, and Qt 6.4 then refuses to create
 // the list's bound header and delegates ("Component is not ready").
+// To remove: as in MainRoot.qml.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -36,6 +37,9 @@ Item {
     // The groups of a book that can no longer be read are not offered.
     readonly property bool showResults: contactsModel.searched && granted
     readonly property int columnWidth: Math.min(820, width - 2 * Theme.margin)
+    readonly property bool mergeable: contactsModel.readOnlyReason.length === 0
+    // A book of Evolution Data Server: a merge trashes one .vcf of the originals.
+    readonly property bool edsBook: contactsModel.bookKind === "eds"
 
     objectName: "contacts"
 
@@ -90,7 +94,7 @@ Item {
                     objectName: "contacts-denied"
                     visible: view.denied
                     text: qsTr("Quillaby has no access to your contacts. Allow it in Settings to look for duplicates.")
-                    color: Theme.orange
+                    color: Theme.warningText
                     Layout.fillWidth: true
                 }
                 ProminentButton {
@@ -100,8 +104,6 @@ Item {
                     text: qsTr("Open Settings")
                     tint: Theme.orange
                     onClicked: view.contactsModel.openSettings()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
 
                 RowLayout {
@@ -117,18 +119,49 @@ Item {
                         tint: Theme.blue
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.find()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                     }
                     BusyIndicator {
                         objectName: "contacts-progress"
-                        visible: view.contactsModel.loading
+                        visible: view.contactsModel.loading && view.contactsModel.progress < 0
                         running: visible
                         implicitWidth: 26
                         implicitHeight: 26
                         Accessible.name: qsTr("Working")
                     }
-                    Item { Layout.fillWidth: true }
+                    ColumnLayout {
+                        visible: view.contactsModel.loading && view.contactsModel.progress >= 0
+                        spacing: 2
+                        Layout.fillWidth: true
+                        ProgressBar {
+                            objectName: "contacts-read-progress"
+                            from: 0
+                            to: 1
+                            value: Math.max(0, view.contactsModel.progress)
+                            Accessible.name: view.contactsModel.progressText
+                            Layout.fillWidth: true
+                        }
+                        StyledText {
+                            objectName: "contacts-read-progress-text"
+                            text: view.contactsModel.progressText
+                            textStyle: Theme.caption
+                            color: Theme.secondaryText
+                            Layout.fillWidth: true
+                        }
+                    }
+                    BorderedButton {
+                        objectName: "stop-contacts"
+                        visible: view.contactsModel.loading && view.contactsModel.progress >= 0
+                        text: qsTr("Stop")
+                        tint: Theme.blue
+                        Accessible.name: qsTr("Stop reading the address book")
+                        onClicked: view.contactsModel.stop()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                    }
+                    Item {
+                        visible: !(view.contactsModel.loading && view.contactsModel.progress >= 0)
+                        Layout.fillWidth: true
+                    }
                 }
 
                 RowLayout {
@@ -153,8 +186,6 @@ Item {
                         Accessible.name: qsTr("Change address book")
                         enabled: !view.contactsModel.loading
                         onClicked: view.contactsModel.openSettings()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                     }
                 }
 
@@ -164,6 +195,15 @@ Item {
                     text: view.contactsModel.message
                     textStyle: Theme.footnote
                     color: Theme.blue
+                    Layout.fillWidth: true
+                }
+
+                StyledText {
+                    objectName: "contacts-read-only"
+                    visible: view.granted && !view.mergeable
+                    text: view.contactsModel.readOnlyReason
+                    textStyle: Theme.footnote
+                    color: Theme.orange
                     Layout.fillWidth: true
                 }
 
@@ -200,19 +240,18 @@ Item {
                     objectName: "merge-all"
                     text: qsTr("Merge all")
                     tint: Theme.blue
-                    enabled: !view.contactsModel.loading && view.sameNameCount > 0
+                    enabled: !view.contactsModel.loading && view.sameNameCount > 0 && view.mergeable
                     onClicked: {
                         view.confirmAll = true
                         confirmAllDialog.open()
                     }
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
             }
         }
 
         delegate: ContactGroupCard {
             width: view.columnWidth
+            mergeable: view.mergeable
             x: (ListView.view.width - width) / 2
             onMerge: view.openConfirmOne(groupId, namesDiffer)
         }
@@ -224,7 +263,10 @@ Item {
         id: confirmAllDialog
         objectName: "merge-all-dialog"
         title: qsTr("Merge %n group(s)?", "", view.sameNameCount)
-        message: qsTr("In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note.") + view.skippedNote
+        message: (view.edsBook
+                  ? qsTr("In each group one contact is kept with all the details of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact's note.")
+                  : qsTr("In each group one contact is kept with all the details of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note."))
+                 + view.skippedNote
         actionText: qsTr("Merge all")
         actionName: "confirm-merge-all"
         parent: Overlay.overlay
@@ -236,7 +278,9 @@ Item {
         id: confirmOneDialog
         objectName: "merge-group-dialog"
         title: qsTr("Merge these contacts?")
-        message: qsTr("One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note.")
+        message: (view.edsBook
+                  ? qsTr("One contact is kept with every number and e-mail of the others, and the others are removed. They go to the Trash as one vCard file, with the kept contact as it was. Their notes are added to the kept contact's note.")
+                  : qsTr("One contact is kept with every number and e-mail of the others, and the others are moved to the Trash. Their notes are added to the kept contact's note."))
                  + (view.confirmOneNamesDiffer ? " " + qsTr("These contacts have different names: only one name is kept.") : "")
         actionText: qsTr("Merge")
         actionName: "confirm-merge"

@@ -16,22 +16,24 @@ ThemedDialog {
 
     closePolicy: Popup.CloseOnEscape
     width: Math.min(440, (parent ? parent.width : 440) - 40)
-    onOpened: action.forceActiveFocus(Qt.TabFocusReason)
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
 
     StyledText {
         objectName: dialog.objectName + "-message"
-        width: dialog.availableWidth
+        // The content item's width: the dialog's less its padding, without
+        // reading the dialog's own sizes (availableWidth made a binding loop
+        // on the dialog's implicit height).
+        width: parent ? parent.width : 0
         text: dialog.message
     }
 
     footer: DialogButtons {
         BorderedButton {
+            id: cancel
             objectName: dialog.objectName + "-cancel"
             text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
         ProminentButton {
             id: action
@@ -44,8 +46,6 @@ ThemedDialog {
                 dialog.confirmed()
                 dialog.close()
             }
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
     }
 }

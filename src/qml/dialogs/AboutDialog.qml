@@ -11,6 +11,7 @@ ThemedDialog {
     id: dialog
 
     objectName: "about-dialog"
+    initialFocus: closeButton
     title: qsTr("About Quillaby")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(480, (parent ? parent.width : 480) - 40)
@@ -45,6 +46,7 @@ ThemedDialog {
 
     footer: DialogButtons {
         ProminentButton {
+            id: closeButton
             objectName: "about-close"
             text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

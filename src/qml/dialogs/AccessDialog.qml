@@ -7,7 +7,8 @@ import Quillaby.App
 import Quillaby.Ui
 
 // Asks whether Quillaby may read a photo folder; shown while the prompt has
-// a question. Closing it counts as "Don't Allow".
+// a question. Closing it (Escape, Cancel) answers nothing: an earlier
+// answer stays.
 ThemedDialog {
     id: dialog
 
@@ -16,7 +17,7 @@ ThemedDialog {
     objectName: "access-dialog"
     title: qsTr("Allow Quillaby to see your photos?")
     closePolicy: Popup.CloseOnEscape
-    width: Math.min(480, (parent ? parent.width : 480) - 40)
+    width: Math.min(560, (parent ? parent.width : 560) - 40)
     // Follows the prompt: open while it has a question, closed otherwise.
     function follow() {
         if (prompt.pending && !opened)
@@ -29,7 +30,8 @@ ThemedDialog {
         target: dialog.prompt
         function onChanged() { dialog.follow() }
     }
-    onRejected: prompt.deny()
+    onRejected: prompt.cancel()
+    initialFocus: allowButton
 
     ColumnLayout {
         width: parent.width
@@ -43,7 +45,7 @@ ThemedDialog {
             objectName: "access-folder"
             symbol: "folder"
             text: dialog.prompt.folder
-            color: Theme.brand
+            color: Theme.brandText
             Layout.fillWidth: true
         }
     }
@@ -57,12 +59,20 @@ ThemedDialog {
             onClicked: dialog.chooser.open()
         }
         BorderedButton {
-            objectName: "access-deny"
-            text: qsTr("Don't Allow")
+            objectName: "access-cancel"
+            text: qsTr("Cancel")
             Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
+        BorderedButton {
+            objectName: "access-deny"
+            text: qsTr("Don't Allow")
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: dialog.prompt.deny()
+        }
         ProminentButton {
+            id: allowButton
             objectName: "access-allow"
             text: qsTr("Allow")
             Accessible.name: text

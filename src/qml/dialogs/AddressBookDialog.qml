@@ -7,7 +7,8 @@ import Quillaby.App
 import Quillaby.Ui
 
 // Asks which address book Quillaby may read; shown while the chooser has a
-// question. The books found in khard's and vdirsyncer's settings are offered;
+// question. The books of GNOME (Evolution Data Server), KDE's Personal
+// Contacts and the books in khard's and vdirsyncer's settings are offered;
 // the user may pick another folder of vCards or a vCard file. Closing it
 // counts as "Don't Allow".
 ThemedDialog {
@@ -47,7 +48,7 @@ ThemedDialog {
         StyledText {
             objectName: "address-book-none"
             visible: dialog.chooser.books.length === 0
-            text: qsTr("No address book was found in the settings of khard or vdirsyncer. Choose a folder of vCards or a vCard file.")
+            text: qsTr("No address book of GNOME, KDE, khard or vdirsyncer was found. Choose a folder of vCards or a vCard file.")
             color: Theme.secondaryText
             Layout.fillWidth: true
         }
@@ -76,13 +77,14 @@ ThemedDialog {
                 objectName: "address-book-" + index
                 width: ListView.view.width
                 highlighted: ListView.isCurrentItem
-                Accessible.name: modelData.name + ", " + modelData.path
+                Accessible.name: modelData.name + ", " + (modelData.path.length > 0 ? modelData.path : modelData.detail)
                 onClicked: ListView.view.pick(index)
 
                 contentItem: RowLayout {
                     spacing: 10
                     Symbol {
-                        name: row.modelData.kind === "folder" ? "folder" : "doc"
+                        name: row.modelData.kind === "eds" ? "person.2.fill"
+                              : row.modelData.kind === "folder" ? "folder" : "doc"
                         size: Theme.title3.size
                         color: row.highlighted ? "white" : Theme.blue
                     }
@@ -98,6 +100,7 @@ ThemedDialog {
                         }
                         StyledText {
                             objectName: "address-book-path-" + row.index
+                            visible: text.length > 0
                             text: row.modelData.path
                             textStyle: Theme.caption
                             color: row.detailColor
@@ -105,8 +108,8 @@ ThemedDialog {
                             Layout.fillWidth: true
                         }
                         StyledText {
-                            text: (row.modelData.kind === "folder" ? qsTr("Folder of vCards") : qsTr("vCard file"))
-                                  + (row.modelData.source === "chosen" ? "" : " from " + row.modelData.source)
+                            objectName: "address-book-detail-" + row.index
+                            text: row.modelData.detail
                             textStyle: Theme.caption
                             color: row.detailColor
                             Layout.fillWidth: true

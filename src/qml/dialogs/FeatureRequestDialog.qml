@@ -15,6 +15,7 @@ ThemedDialog {
     property bool mailOpened: true
 
     objectName: "feature-request-dialog"
+    initialFocus: closeButton
     title: qsTr("Request a feature")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(460, (parent ? parent.width : 460) - 40)
@@ -67,6 +68,7 @@ ThemedDialog {
 
     footer: DialogButtons {
         ProminentButton {
+            id: closeButton
             objectName: "feature-request-close"
             text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

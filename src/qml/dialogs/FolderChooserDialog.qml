@@ -46,7 +46,7 @@ ThemedDialog {
         StyledText {
             objectName: "folder-chooser-empty"
             visible: dialog.chooser.folders.length === 0
-            text: qsTr("No folder chosen yet.")
+            text: qsTr("No folder added yet.")
             color: Theme.secondaryText
             Layout.fillWidth: true
         }

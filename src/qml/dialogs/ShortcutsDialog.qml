@@ -10,6 +10,7 @@ ThemedDialog {
     id: dialog
 
     objectName: "shortcuts-dialog"
+    initialFocus: closeButton
     title: qsTr("Keyboard Shortcuts")
     closePolicy: Popup.CloseOnEscape
     width: Math.min(460, (parent ? parent.width : 460) - 40)
@@ -44,6 +45,7 @@ ThemedDialog {
 
     footer: DialogButtons {
         ProminentButton {
+            id: closeButton
             objectName: "shortcuts-close"
             text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

@@ -29,14 +29,18 @@ ThemedDialog {
         function onChanged() { dialog.follow() }
     }
     onRejected: prompt.cancel()
+    initialFocus: cancel
 
     StyledText {
         width: parent.width
-        text: qsTr("You can get them back from the Trash.")
+        objectName: "trash-confirm-note"
+        text: dialog.prompt.count === 1 ? qsTr("You can get it back from the Trash.")
+                                        : qsTr("You can get them back from the Trash.")
     }
 
     footer: DialogButtons {
         BorderedButton {
+            id: cancel
             objectName: "trash-cancel"
             text: qsTr("Cancel")
             Accessible.name: text

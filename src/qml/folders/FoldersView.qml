@@ -1,6 +1,7 @@
 // HACK: no "pragma ComponentBehavior: Bound" here, as in MainRoot.qml: the
 // screen is made by the window's Loader, and Qt 6.4 then refuses to create
 // bound components inside it ("Component is not ready").
+// To remove: as in MainRoot.qml.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -51,6 +52,9 @@ Item {
                 Layout.fillWidth: true
             }
             StyledText {
+                objectName: "folders-explanation"
+                // In a low window the results need the room once they are there.
+                visible: !(view.hasResults && view.height < 640)
                 text: qsTr("Finds exact copies of any file (same size and same contents), and images that look alike, in the folders you choose. Chosen files go to the Trash, so you can put them back.")
                 Layout.fillWidth: true
             }
@@ -59,7 +63,7 @@ Item {
                 objectName: "folders-empty"
                 visible: view.folderModel.folders.length === 0
                 text: qsTr("No folders chosen yet.")
-                color: Theme.brand
+                color: Theme.brandText
                 Layout.fillWidth: true
             }
             ListView {
@@ -98,8 +102,6 @@ Item {
                     symbol: "folder.badge.plus"
                     enabled: !view.running
                     onClicked: view.folderModel.choose()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
                 Switch {
                     id: similarSwitch
@@ -120,8 +122,6 @@ Item {
                     symbol: "stop.fill"
                     tint: Theme.deleteRed
                     onClicked: view.folderModel.stop()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
                 ProminentButton {
                     objectName: "find-duplicates"
@@ -131,8 +131,6 @@ Item {
                     tint: Theme.brand
                     enabled: view.folderModel.folders.length > 0
                     onClicked: view.folderModel.scanAtLevel(view.appModel.similarity)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
             }
 
@@ -163,7 +161,7 @@ Item {
                 visible: view.folderModel.hasMessage
                 text: view.folderModel.message
                 textStyle: Theme.footnote
-                color: Theme.orange
+                color: Theme.warningText
                 Layout.fillWidth: true
             }
 
@@ -266,7 +264,7 @@ Item {
             symbol: "folder.badge.plus"
             text: qsTr("Drop folders to add them to the list")
             textStyle: Theme.headline
-            color: Theme.brand
+            color: Theme.brandText
         }
     }
 }

@@ -1,6 +1,8 @@
 // HACK: no "pragma ComponentBehavior: Bound" here. Qt 6.4's Loader creates
 // its item in a context of its own, which a bound component refuses
-// ("Cannot instantiate bound component outside its creation context").
+// ("Cannot instantiate bound component outside its creation context"); we
+// know of no Qt bug report for it. To remove: on a Qt newer than 6.4, put
+// the pragma back and run the UI tests, which fail on any QML warning.
 
 import QtQuick
 import QtQuick.Controls
@@ -21,6 +23,25 @@ Item {
     readonly property Navigation navigation: nav
     readonly property CategoryListModel categories: categoryList
 
+    // Gives the keys to the shown screen: the first control of it in Tab
+    // order (the review's tiles on a review screen).
+    function focusScreen() {
+        const screen = detail.item
+        if (!screen)
+            return
+        if (screen.activeFocusOnTab) {
+            screen.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        const first = screen.nextItemInFocusChain(true)
+        for (let p = first; p; p = p.parent) {
+            if (p === screen) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     Navigation {
         id: nav
         objectName: "navigation"
@@ -39,6 +60,7 @@ Item {
 
         Sidebar {
             SplitView.minimumWidth: Theme.sidebarMinWidth
+            onEnterScreen: Qt.callLater(root.focusScreen)
             SplitView.preferredWidth: Theme.sidebarIdealWidth
             navigation: nav
             categories: categoryList

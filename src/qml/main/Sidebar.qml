@@ -14,6 +14,13 @@ Rectangle {
     required property Navigation navigation
     required property CategoryListModel categories
 
+    // A row asked to move the keys into its screen (Return or Right).
+    signal enterScreen()
+    function enter(key: string) {
+        sidebar.navigation.select(key)
+        sidebar.enterScreen()
+    }
+
     color: Theme.sidebarBackground
     objectName: "sidebar"
 
@@ -44,7 +51,7 @@ Rectangle {
     component SectionHeader: Text {
         font.pixelSize: Theme.caption.size
         font.weight: Font.DemiBold
-        color: Theme.brand
+        color: Theme.brandText
         leftPadding: 10
         topPadding: 12
         bottomPadding: 4
@@ -79,6 +86,7 @@ Rectangle {
                     current: sidebar.navigation.selectionKey === key
                     onClicked: sidebar.navigation.select(key)
                     onStep: delta => sidebar.step(overviewRow, delta)
+                    onEnter: sidebar.enter(key)
                 }
                 Repeater {
                     model: sidebar.categories
@@ -96,6 +104,7 @@ Rectangle {
                         current: sidebar.navigation.selectionKey === key
                         onClicked: sidebar.navigation.select(key)
                         onStep: delta => sidebar.step(categoryRow, delta)
+                        onEnter: sidebar.enter(key)
                     }
                 }
 
@@ -119,6 +128,7 @@ Rectangle {
                         current: sidebar.navigation.selectionKey === key
                         onClicked: sidebar.navigation.select(key)
                         onStep: delta => sidebar.step(moreRow, delta)
+                        onEnter: sidebar.enter(key)
                     }
                 }
                 Item { implicitHeight: 8 }
@@ -136,7 +146,7 @@ Rectangle {
             contentItem: SymbolLabel {
                 symbol: "envelope"
                 text: requestFeature.text
-                color: Theme.brand
+                color: Theme.brandText
             }
             background: Item {}
             onClicked: ApplicationWindow.window.requestFeature()

@@ -20,6 +20,8 @@ ItemDelegate {
     // move within the sidebar.
     property bool tabStop: current
     signal step(int delta)
+    // Return or Right: the keys go on into the row's screen.
+    signal enter()
 
     objectName: "sidebar-" + key.replace("category:", "")
     Accessible.name: badge > 0 ? title + ", " + badge : title
@@ -29,6 +31,9 @@ ItemDelegate {
     focusPolicy: tabStop ? Qt.StrongFocus : Qt.ClickFocus
     Keys.onUpPressed: step(-1)
     Keys.onDownPressed: step(1)
+    Keys.onReturnPressed: enter()
+    Keys.onEnterPressed: enter()
+    Keys.onRightPressed: enter()
     hoverEnabled: true
     implicitHeight: 32
     leftPadding: 10

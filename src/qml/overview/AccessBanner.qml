@@ -1,6 +1,8 @@
 // HACK: no "pragma ComponentBehavior: Bound" here. Qt 6.4's Loader creates
 // its item in a context of its own, which a bound component refuses
-// ("Cannot instantiate bound component outside its creation context").
+// ("Cannot instantiate bound component outside its creation context"); we
+// know of no Qt bug report for it. To remove: on a Qt newer than 6.4, put
+// the pragma back and run the UI tests, which fail on any QML warning.
 
 import QtQuick
 import QtQuick.Controls
@@ -29,7 +31,7 @@ Loader {
                 symbol: "lock.fill"
                 text: qsTr("No access to your photos")
                 textStyle: Theme.headline
-                color: Theme.orange
+                color: Theme.warningText
                 Layout.fillWidth: true
             }
             StyledText {

@@ -55,7 +55,7 @@ AbstractButton {
             text: row.amount
             textStyle: Theme.callout
             bold: true
-            color: row.tint
+            color: Theme.readable(row.tint)
             wrapMode: Text.NoWrap
         }
         Symbol {

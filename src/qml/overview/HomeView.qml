@@ -86,7 +86,7 @@ ScrollView {
                 symbol: "lock.shield"
                 text: qsTr("Everything happens on this device. Your photos, videos and contacts are never uploaded, and the app has no accounts and no tracking.")
                 textStyle: Theme.footnote
-                color: Theme.brand
+                color: Theme.brandText
                 Layout.topMargin: 6
                 Layout.fillWidth: true
             }

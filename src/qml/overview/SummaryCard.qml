@@ -89,7 +89,7 @@ Card {
         text: DisplayFormat.formatBytes(card.categories.suggestedBytes)
         font.pixelSize: 44
         font.bold: true
-        color: Theme.brand
+        color: Theme.brandText
         Accessible.role: Accessible.StaticText
         Accessible.name: qsTr("Space you could free: %1").arg(text)
     }
@@ -129,7 +129,7 @@ Card {
         visible: card.appModel.message.length > 0
         text: card.appModel.message
         textStyle: Theme.footnote
-        color: Theme.orange
+        color: Theme.warningText
         Layout.fillWidth: true
     }
 }

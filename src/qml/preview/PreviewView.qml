@@ -119,6 +119,17 @@ Popup {
                 onClicked: sheet.step(1)
             }
             BorderedButton {
+                objectName: "preview-show-in-files"
+                // The shown item's file; "" when it has none.
+                readonly property string location: sheet.review && previewSession.hasItem
+                                                   ? sheet.review.fileLocation(previewSession.itemId) : ""
+                visible: location.length > 0
+                symbol: "folder"
+                text: qsTr("Show in Files")
+                tint: sheet.tint
+                onClicked: FileManager.showFile(location)
+            }
+            BorderedButton {
                 objectName: "preview-done"
                 text: qsTr("Done")
                 tint: sheet.tint

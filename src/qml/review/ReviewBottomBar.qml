@@ -50,7 +50,7 @@ Rectangle {
             large: true
             tint: Theme.deleteRed
             symbol: "trash"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
             text: bar.review.markedCount > 0
                   ? qsTr("%1 %2 \u00B7 %3").arg(bar.deleteVerb).arg(bar.review.markedCount)
                     .arg(DisplayFormat.formatBytes(bar.review.markedBytes))

@@ -72,11 +72,11 @@ Rectangle {
                 objectName: "group-keep-best"
                 text: qsTr("Keep best")
                 flat: true
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
                 Accessible.name: qsTr("%1, Keep best").arg(card.title)
                 contentItem: Text {
                     text: qsTr("Keep best")
-                    color: card.tint
+                    color: Theme.readable(card.tint)
                     font.pixelSize: Theme.footnote.size
                 }
                 background: Item {}

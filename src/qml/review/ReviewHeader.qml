@@ -22,14 +22,18 @@ ColumnLayout {
     spacing: 6
 
     StyledText {
-        text: qsTr("You can free")
+        // A list starts with nothing marked: it shows what marking all of
+        // it frees, as the overview counts it.
+        readonly property bool upTo: !header.review.grouped && header.review.markedCount === 0
+        text: upTo ? qsTr("Mark items to free up to") : qsTr("You can free")
         textStyle: Theme.headline
         Layout.fillWidth: true
     }
     Text {
         objectName: "review-free"
-        text: DisplayFormat.formatBytes(header.review.markedBytes)
-        color: header.tint
+        text: DisplayFormat.formatBytes(!header.review.grouped && header.review.markedCount === 0
+                                        ? header.review.allBytes : header.review.markedBytes)
+        color: Theme.readable(header.tint)
         font.pixelSize: 40
         font.weight: Font.Bold
         Accessible.role: Accessible.StaticText
@@ -56,7 +60,7 @@ ColumnLayout {
             text: header.review.grouped ? qsTr("Keep best") : qsTr("Select all")
             tint: header.tint
             font.pixelSize: Theme.footnote.size
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
             onClicked: header.review.selectAll()
         }
         BorderedButton {
@@ -64,7 +68,7 @@ ColumnLayout {
             text: qsTr("Clear")
             tint: header.tint
             font.pixelSize: Theme.footnote.size
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
             onClicked: header.review.clear()
         }
         BorderedButton {
@@ -74,7 +78,7 @@ ColumnLayout {
             symbol: "hand.draw"
             tint: header.tint
             font.pixelSize: Theme.footnote.size
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus // a click leaves the keys with the tiles
             onClicked: header.swipeRequested()
         }
     }
@@ -83,7 +87,7 @@ ColumnLayout {
         visible: header.review.hint.length > 0
         text: header.review.hint
         textStyle: Theme.footnote
-        color: Theme.orange
+        color: Theme.warningText
         Layout.fillWidth: true
     }
     StyledText {
@@ -91,7 +95,7 @@ ColumnLayout {
         visible: header.message.length > 0
         text: header.message
         textStyle: Theme.footnote
-        color: Theme.orange
+        color: Theme.warningText
         Layout.fillWidth: true
     }
 }

@@ -1,6 +1,8 @@
 // HACK: no "pragma ComponentBehavior: Bound" here. Qt 6.4's Loader creates
 // its item in a context of its own, which a bound component refuses
-// ("Cannot instantiate bound component outside its creation context").
+// ("Cannot instantiate bound component outside its creation context"); we
+// know of no Qt bug report for it. To remove: on a Qt newer than 6.4, put
+// the pragma back and run the UI tests, which fail on any QML warning.
 
 import QtQuick
 import QtQuick.Controls
@@ -42,7 +44,8 @@ FocusScope {
     // "Not the same" on the group at that position.
     signal notSameRequested(int group)
 
-    readonly property bool keyboardActive: activeFocus
+    // The tiles have the keys (not one of the buttons).
+    readonly property bool keyboardActive: activeFocus && Window.activeFocusItem === view
     // Columns of the grids, for the arrow keys.
     readonly property int columns: {
         const w = content.width - 2 * Theme.margin
@@ -70,6 +73,7 @@ FocusScope {
     }
     function openMenu(itemId: string, inGroup: bool, tile: Item, at: point) {
         menu.itemId = itemId
+        menu.location = review.fileLocation(itemId)
         menu.inGroup = inGroup
         menu.popup(tile, at)
     }
@@ -96,6 +100,20 @@ FocusScope {
     }
 
     objectName: "review"
+    // A new result (after a deletion) may hide the control that had the
+    // keys: they come back to the tiles rather than to nowhere.
+    Connections {
+        target: view.review
+        function onResultChanged() {
+            Qt.callLater(() => {
+                const focused = view.Window.activeFocusItem
+                if (!focused || !focused.visible || focused === view.Window.contentItem)
+                    view.forceActiveFocus(Qt.TabFocusReason)
+            })
+        }
+    }
+    // Tab stops on the tiles too, where the arrows, Space and Return act.
+    activeFocusOnTab: true
     Component.onCompleted: forceActiveFocus()
 
     Keys.onPressed: event => {
@@ -138,6 +156,33 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: view.review.grouped || view.review.empty ? groupList : itemGrid
+
+            // A refused mark says why where the user looks, over the tiles,
+            // wherever the list is scrolled (the header may be out of view).
+            Rectangle {
+                objectName: "review-hint-toast"
+                visible: view.review.hint.length > 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                width: Math.min(parent.width - 2 * Theme.margin, toastText.implicitWidth + 32)
+                height: toastText.implicitHeight + 16
+                radius: 8
+                color: Theme.panelBackground
+                border.width: 1
+                border.color: Theme.warningText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: view.review.hint
+                StyledText {
+                    id: toastText
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    text: view.review.hint
+                    textStyle: Theme.footnote
+                    color: Theme.warningText
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
         }
         ReviewBottomBar {
             visible: !view.review.empty
@@ -180,7 +225,7 @@ FocusScope {
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: view.review.grouped ? view.review.groups : null
-                ScrollBar.vertical: ScrollBar { parent: list.parent; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
+                ScrollBar.vertical: ThemedScrollBar { parent: list.parent; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
                 header: Item {
                     width: list.width
                     height: top.item ? top.item.implicitHeight + Theme.margin + 14 : 0
@@ -207,6 +252,10 @@ FocusScope {
                     onPreviewRequested: itemId => view.previewRequested(itemId)
                     onMenuRequested: (itemId, inGroup, tile, at) => view.openMenu(itemId, inGroup, tile, at)
                 }
+            }
+            WheelScroll {
+                anchors.fill: list
+                flick: list
             }
         }
     }
@@ -239,7 +288,7 @@ FocusScope {
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: view.review.items
-                ScrollBar.vertical: ScrollBar { parent: frame; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
+                ScrollBar.vertical: ThemedScrollBar { parent: frame; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom }
                 header: Item {
                     width: grid.width
                     height: top.item ? top.item.implicitHeight + Theme.margin + 14 : 0
@@ -261,6 +310,10 @@ FocusScope {
                     onMenuRequested: at => view.openMenu(itemId, false, tile, at)
                 }
             }
+            WheelScroll {
+                anchors.fill: grid
+                flick: grid
+            }
         }
     }
 
@@ -269,6 +322,8 @@ FocusScope {
         objectName: "tile-menu"
         property string itemId
         property bool inGroup: false
+        // The item's file; "" when it has none.
+        property string location
         MenuItem {
             objectName: "menu-look-closer"
             text: qsTr("Look closer")
@@ -285,6 +340,15 @@ FocusScope {
             contentItem: SymbolLabel { symbol: "checkmark.circle"; text: qsTr("Keep only this one") }
             onTriggered: view.review.keepOnly(menu.itemId)
         }
+        MenuItem {
+            objectName: "menu-show-in-files"
+            text: qsTr("Show in Files")
+            Accessible.name: text
+            visible: menu.location.length > 0
+            height: visible ? implicitHeight : 0
+            contentItem: SymbolLabel { symbol: "folder"; text: qsTr("Show in Files") }
+            onTriggered: FileManager.showFile(menu.location)
+        }
     }
 
     ThemedDialog {
@@ -294,6 +358,7 @@ FocusScope {
                            : qsTr("Delete %n item(s)?", "", view.review.markedCount)
         closePolicy: Popup.CloseOnEscape
         width: Math.min(420, view.width - 40)
+        initialFocus: confirmCancel
 
         StyledText {
             objectName: "review-confirm-note"
@@ -302,6 +367,7 @@ FocusScope {
         }
         footer: DialogButtons {
             BorderedButton {
+                id: confirmCancel
                 objectName: "review-confirm-cancel"
                 text: qsTr("Cancel")
                 Accessible.name: text

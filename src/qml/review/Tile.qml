@@ -16,10 +16,12 @@ Item {
     required property string sizeText
     required property string durationText
     required property string fileName
+    required property string folder
     required property string thumbSource
     required property bool favorite
     required property bool marked
     required property bool best
+    required property string bestReason
     required property bool showKeep
     required property bool current
 
@@ -33,6 +35,18 @@ Item {
     signal previewRequested()
     // A secondary click at this point of the tile.
     signal menuRequested(point at)
+
+    // The file's name and folder, and why a suggested copy is kept.
+    readonly property string toolTip: {
+        const lines = []
+        if (fileName.length > 0)
+            lines.push(fileName)
+        if (folder.length > 0)
+            lines.push(qsTr("In %1").arg(folder))
+        if (best && bestReason.length > 0)
+            lines.push(qsTr("Best: %1").arg(bestReason))
+        return lines.join("\n")
+    }
 
     readonly property int radius: 10
     readonly property color stateColor: marked ? Theme.deleteRed : showKeep ? Theme.keepGreen : "transparent"
@@ -81,9 +95,14 @@ Item {
                 border.color: tile.stateColor
             }
             MouseArea {
+                id: pointer
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 cursorShape: Qt.PointingHandCursor
+                hoverEnabled: true
+                ToolTip.visible: pointer.containsMouse && tile.toolTip.length > 0
+                ToolTip.delay: 600
+                ToolTip.text: tile.toolTip
                 onClicked: mouse => {
                     if (mouse.button === Qt.RightButton)
                         tile.menuRequested(Qt.point(mouse.x, mouse.y))
@@ -126,7 +145,7 @@ Item {
                 width: bestText.implicitWidth + 12
                 height: bestText.implicitHeight + 4
                 radius: height / 2
-                color: Theme.keepGreen
+                color: Theme.fillUnderWhite(Theme.keepGreen)
                 Text {
                     id: bestText
                     anchors.centerIn: parent
@@ -224,7 +243,7 @@ Item {
             text: tile.sizeText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: tile.tint
+            color: Theme.readable(tile.tint)
             font.pixelSize: Theme.caption2.size
         }
     }

@@ -79,7 +79,7 @@ ScrollView {
                     objectName: "library-folder"
                     symbol: view.appModel.libraryFolderMissing ? "photo.badge.exclamationmark" : "folder"
                     text: !view.appModel.libraryAllowed || view.appModel.libraryFolder.length === 0
-                          ? qsTr("Not allowed")
+                          ? (view.appModel.access === AppModel.NotDetermined ? qsTr("Not chosen yet") : qsTr("Not allowed"))
                           : view.appModel.libraryFolderMissing
                             ? qsTr("%1 (missing)").arg(view.appModel.libraryFolder)
                             : view.appModel.libraryFolder
@@ -116,7 +116,9 @@ ScrollView {
                 SymbolLabel {
                     objectName: "address-book-chosen"
                     symbol: "person.2.fill"
-                    text: view.addressBookChosen ? view.contactsModel.addressBookName : qsTr("Not allowed")
+                    text: view.addressBookChosen ? view.contactsModel.addressBookName
+                          : view.contactsModel && view.contactsModel.access === ContactsModel.Denied
+                            ? qsTr("Not allowed") : qsTr("Not chosen yet")
                     color: view.addressBookChosen ? Theme.primaryText : Theme.secondaryText
                     Layout.fillWidth: true
                 }
@@ -248,7 +250,7 @@ ScrollView {
                         readOnly: true
                         selectByMouse: true
                         font.pixelSize: Theme.body.size
-                        color: Theme.brand
+                        color: Theme.brandText
                         Accessible.name: qsTr("Support address %1").arg(text)
                     }
                 }
@@ -282,6 +284,7 @@ ScrollView {
         title: qsTr("Forget the saved scan?")
         closePolicy: Popup.CloseOnEscape
         width: Math.min(420, view.width - 40)
+        initialFocus: forgetCancel
 
         StyledText {
             width: parent.width
@@ -289,6 +292,7 @@ ScrollView {
         }
         footer: DialogButtons {
             BorderedButton {
+                id: forgetCancel
                 objectName: "forget-confirm-cancel"
                 text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

@@ -304,7 +304,7 @@ Popup {
             visible: session.hint.length > 0
             text: session.hint
             textStyle: Theme.footnote
-            color: Theme.orange
+            color: Theme.warningText
             Layout.alignment: Qt.AlignHCenter
         }
 

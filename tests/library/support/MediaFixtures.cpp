@@ -319,14 +319,4 @@ void writeVideo(const fs::path& file, const VideoRecipe& recipe) {
     avformat_free_context(oc);
 }
 
-void setModificationTime(const fs::path& file, double seconds) {
-    struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = static_cast<long>((seconds - static_cast<double>(times[0].tv_sec)) * 1e9);
-    times[1] = times[0];
-    if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
-        throw std::runtime_error("utimensat " + file.string());
-    }
-}
-
 } // namespace quillaby::testing

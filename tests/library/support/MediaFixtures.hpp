@@ -3,6 +3,8 @@
 // short MP4/MOV files encoded with FFmpeg's built-in MPEG-4 encoder.
 #pragma once
 
+#include "support/TempDir.hpp" // setModificationTime
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -53,8 +55,5 @@ void writeVideo(const std::filesystem::path& file, const VideoRecipe& recipe);
 // An Apple iOS MakerNote block (big-endian) holding these ASCII tags.
 std::vector<std::uint8_t> appleMakerNote(const std::map<std::uint16_t, std::string>& tags,
                                          bool bigEndian = true);
-
-// Sets a file's modification time (seconds since 1970).
-void setModificationTime(const std::filesystem::path& file, double seconds);
 
 } // namespace quillaby::testing

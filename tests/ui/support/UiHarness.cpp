@@ -1,8 +1,9 @@
 #include "support/UiHarness.hpp"
 
-#include "library/scan/ScanCache.hpp"
 #include "app/Translations.hpp"
 #include "contacts/stores/InMemoryContactStore.hpp"
+#include "library/scan/ScanCache.hpp"
+#include "support/QmlWarningGuard.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -50,6 +51,7 @@ UiHarness::UiHarness(std::vector<InMemoryLibrary::Asset> assets, LibraryAuthoriz
     static const bool translated =
         Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
     Q_UNUSED(translated);
+    guardQmlWarnings();
 }
 
 UiHarness::~UiHarness() {
