@@ -569,6 +569,33 @@
     </message>
 </context>
 <context>
+    <name>KeptApartDialog</name>
+    <message>
+        <source>Kept apart</source>
+        <translation>Auseinandergehalten</translation>
+    </message>
+    <message>
+        <source>These items are never shown together in one group. Forget a group to let Quillaby group its items again.</source>
+        <translation>Diese Elemente werden nie zusammen in einer Gruppe gezeigt. Vergessen Sie eine Gruppe, damit Quillaby ihre Elemente wieder gruppieren kann.</translation>
+    </message>
+    <message>
+        <source>Nothing is kept apart.</source>
+        <translation>Nichts wird auseinandergehalten.</translation>
+    </message>
+    <message>
+        <source>Forget</source>
+        <translation>Vergessen</translation>
+    </message>
+    <message>
+        <source>Forget %1</source>
+        <translation>%1 vergessen</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+</context>
+<context>
     <name>LaunchOptions</name>
     <message>
         <source>Frees space and tidies your photos, contacts and folders, offline.</source>
@@ -663,6 +690,29 @@
     </message>
 </context>
 <context>
+    <name>RecentlyTrashedSection</name>
+    <message>
+        <source>Recently moved to the Trash</source>
+        <translation>Kürzlich in den Papierkorb verschoben</translation>
+    </message>
+    <message>
+        <source>Only this session&apos;s deletions are listed. Emptying the Trash deletes them for good.</source>
+        <translation>Nur die Löschungen dieser Sitzung sind aufgeführt. Wenn Sie den Papierkorb leeren, sind sie endgültig gelöscht.</translation>
+    </message>
+    <message>
+        <source>Nothing was moved to the Trash in this session.</source>
+        <translation>In dieser Sitzung wurde nichts in den Papierkorb verschoben.</translation>
+    </message>
+    <message>
+        <source>Put back</source>
+        <translation>Zurücklegen</translation>
+    </message>
+    <message>
+        <source>Put back %1</source>
+        <translation>%1 zurücklegen</translation>
+    </message>
+</context>
+<context>
     <name>ResultChoice</name>
     <message>
         <source>Exact duplicates (%1)</source>
@@ -708,6 +758,14 @@
     <message>
         <source>%1, Keep best</source>
         <translation>%1, Bestes behalten</translation>
+    </message>
+    <message>
+        <source>Not the same</source>
+        <translation>Nicht dasselbe</translation>
+    </message>
+    <message>
+        <source>Never group these items together again</source>
+        <translation>Diese Elemente nie wieder zusammen gruppieren</translation>
     </message>
 </context>
 <context>
@@ -962,6 +1020,30 @@
     <message>
         <source>Not chosen yet</source>
         <translation>Noch nicht gewählt</translation>
+    </message>
+    <message>
+        <source>Not the same</source>
+        <translation>Nicht dasselbe</translation>
+    </message>
+    <message>
+        <source>Groups you marked “Not the same” are remembered by their contents, also after a rename, and never shown together again.</source>
+        <translation>Gruppen, die Sie als „Nicht dasselbe“ markiert haben, werden anhand ihres Inhalts gemerkt, auch nach einer Umbenennung, und nie wieder zusammen gezeigt.</translation>
+    </message>
+    <message>
+        <source>Show…</source>
+        <translation>Anzeigen …</translation>
+    </message>
+    <message>
+        <source>Show what is kept apart</source>
+        <translation>Anzeigen, was auseinandergehalten wird</translation>
+    </message>
+    <message>
+        <source>Forget all</source>
+        <translation>Alle vergessen</translation>
+    </message>
+    <message>
+        <source>Forget everything kept apart</source>
+        <translation>Alles Auseinandergehaltene vergessen</translation>
     </message>
 </context>
 <context>
@@ -1218,6 +1300,21 @@
     </message>
 </context>
 <context>
+    <name>UndoNotification</name>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo the deletion</source>
+        <translation>Das Löschen rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>quillaby::AppModel</name>
     <message>
         <source>Quillaby needs access to your photos to scan them.</source>
@@ -1368,6 +1465,16 @@
     </message>
 </context>
 <context>
+    <name>quillaby::KeptApartModel</name>
+    <message numerus="yes">
+        <source>Kept apart: %n group(s)</source>
+        <translation>
+            <numerusform>Auseinandergehalten: %n Gruppe</numerusform>
+            <numerusform>Auseinandergehalten: %n Gruppen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quillaby::Navigation</name>
     <message>
         <source>%1 — Quillaby</source>
@@ -1484,6 +1591,56 @@
     <message>
         <source>This is the last one kept in its group, so it stays.</source>
         <translation>Dies ist das letzte behaltene Element seiner Gruppe, daher bleibt es.</translation>
+    </message>
+</context>
+<context>
+    <name>quillaby::TrashHistory</name>
+    <message numerus="yes">
+        <source>%n item(s) moved to the Trash</source>
+        <translation>
+            <numerusform>%n Element in den Papierkorb verschoben</numerusform>
+            <numerusform>%n Elemente in den Papierkorb verschoben</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) put back.</source>
+        <translation>
+            <numerusform>%n Element zurückgelegt.</numerusform>
+            <numerusform>%n Elemente zurückgelegt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) no longer in the Trash (it may have been emptied).</source>
+        <translation>
+            <numerusform>%n Datei ist nicht mehr im Papierkorb (er wurde vielleicht geleert).</numerusform>
+            <numerusform>%n Dateien sind nicht mehr im Papierkorb (er wurde vielleicht geleert).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photo(s) or video(s)</source>
+        <translation>
+            <numerusform>%n Foto oder Video</numerusform>
+            <numerusform>%n Fotos und Videos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Put back</source>
+        <translation>Zurücklegen</translation>
+    </message>
+    <message>
+        <source>In the Trash</source>
+        <translation>Im Papierkorb</translation>
+    </message>
+    <message>
+        <source>No longer in the Trash</source>
+        <translation>Nicht mehr im Papierkorb</translation>
     </message>
 </context>
 </TS>

@@ -145,6 +145,16 @@
     </message>
 </context>
 <context>
+    <name>quillaby::KeptApartModel</name>
+    <message numerus="yes">
+        <source>Kept apart: %n group(s)</source>
+        <translation>
+            <numerusform>Kept apart: %n group</numerusform>
+            <numerusform>Kept apart: %n groups</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quillaby::ReviewGroupModel</name>
     <message numerus="yes">
         <source>Group %1 · %n copies</source>
@@ -168,6 +178,44 @@
         <translation>
             <numerusform>%n marked to delete (%1).</numerusform>
             <numerusform>%n marked to delete (%1).</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>quillaby::TrashHistory</name>
+    <message numerus="yes">
+        <source>%n item(s) moved to the Trash</source>
+        <translation>
+            <numerusform>%n item moved to the Trash</numerusform>
+            <numerusform>%n items moved to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) put back.</source>
+        <translation>
+            <numerusform>%n item put back.</numerusform>
+            <numerusform>%n items put back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) no longer in the Trash (it may have been emptied).</source>
+        <translation>
+            <numerusform>%n file is no longer in the Trash (it may have been emptied).</numerusform>
+            <numerusform>%n files are no longer in the Trash (it may have been emptied).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photo(s) or video(s)</source>
+        <translation>
+            <numerusform>%n photo or video</numerusform>
+            <numerusform>%n photos and videos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
         </translation>
     </message>
 </context>

@@ -3,8 +3,10 @@
 #include "app/PathText.hpp"
 #include "app/review/ItemIdText.hpp"
 #include "app/SkippedList.hpp"
+#include "app/keptapart/KeptApartModel.hpp"
 #include "library/scan/ScanSkipped.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <QPointer>
 
@@ -387,6 +389,17 @@ void AppModel::finish(PhotoScanner::Output output, std::optional<GroupBuilder::P
     emit scanFinished();
 }
 
+void AppModel::setKeptApart(KeptApartModel* keptApart) {
+    if (keptApart == keptApart_) {
+        return;
+    }
+    keptApart_ = keptApart;
+    emit keptApartChanged();
+    if (keptApart_) {
+        rebuild();
+    }
+}
+
 void AppModel::rebuild() {
     if (items_.empty() && !results_) {
         return; // nothing was ever scanned
@@ -395,6 +408,11 @@ void AppModel::rebuild() {
         prepared_ = GroupBuilder::prepare(items_, sigs_, near_);
     }
     tallies_.clear();
+    if (keptApart_ || !prepared_->keptApart.empty()) {
+        GroupBuilder::keepApart(*prepared_, items_,
+                                keptApart_ ? keptApart_->photoPairs(items_, sigs_)
+                                           : GroupBuilder::IdPairs{});
+    }
     results_ = GroupBuilder::build(items_, *prepared_, settings_);
     std::map<Category, Selection> fresh;
     for (Category c : kAllCategories) {
@@ -478,12 +496,55 @@ void AppModel::deletionAnswered(const std::vector<std::string>& asked, const Sta
     if (done) {
         done(deleted);
     }
+    if (deleted && !gone.empty()) {
+        emit removedByDeletion(ItemIdText::toTexts(gone));
+    }
     emit deletionFinished(deleted);
+}
+
+void AppModel::restoreDeleted(const std::set<std::string>& ids) {
+    bool any = false;
+    for (const auto& id : ids) {
+        auto it = removed_.find(id);
+        if (it == removed_.end()) {
+            continue;
+        }
+        if (it->second.sig) {
+            sigs_.insert_or_assign(id, std::move(*it->second.sig));
+        }
+        if (it->second.near) {
+            near_.insert_or_assign(id, std::move(*it->second.near));
+        }
+        items_.push_back(std::move(it->second.item));
+        removed_.erase(it);
+        any = true;
+    }
+    if (!any) {
+        return;
+    }
+    // Back in the library's order (oldest first), as a scan lists them.
+    std::stable_sort(items_.begin(), items_.end(), [](const MediaItem& a, const MediaItem& b) {
+        return a.date && (!b.date || *a.date < *b.date);
+    });
+    prepared_.reset();
+    rebuild();
 }
 
 void AppModel::removeDeleted(const std::set<std::string>& ids) {
     if (ids.empty()) {
         return;
+    }
+    for (const MediaItem& item : items_) {
+        if (ids.contains(item.id)) {
+            Removed r{item, std::nullopt, std::nullopt};
+            if (auto s = sigs_.find(item.id); s != sigs_.end()) {
+                r.sig = s->second;
+            }
+            if (auto n = near_.find(item.id); n != near_.end()) {
+                r.near = n->second;
+            }
+            removed_.insert_or_assign(item.id, std::move(r));
+        }
     }
     const auto gone =
         std::erase_if(items_, [&](const MediaItem& item) { return ids.contains(item.id); });

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/BackgroundJob.hpp"
+#include "app/keptapart/KeptApartModel.hpp"
 #include "core/Category.hpp"
 #include "core/grouping/GroupBuilder.hpp"
 #include "core/MediaItem.hpp"
@@ -75,6 +76,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool libraryAllowed READ libraryAllowed NOTIFY libraryFolderChanged)
     // Allowed, but the folder is no longer there.
     Q_PROPERTY(bool libraryFolderMissing READ libraryFolderMissing NOTIFY libraryFolderChanged)
+    // What the user said is not the same; null when the window has no such memory.
+    Q_PROPERTY(quillaby::KeptApartModel* keptApart READ keptApart NOTIFY keptApartChanged)
 
 public:
     // PhotoAccess for QML.
@@ -175,6 +178,10 @@ public:
         std::function<void()> stopUsing;             // withdraws the permission
     };
     void setLibraryFolder(LibraryFolder folder);
+    // The memory of groups kept apart, asked for its pairs at each regrouping
+    // (the model registers itself; null unregisters). Regroups at once.
+    void setKeptApart(KeptApartModel* keptApart);
+    KeptApartModel* keptApart() const { return keptApart_; }
     QString libraryFolder() const { return libraryFolder_; }
     // The library's folder; empty when the library is not a folder.
     std::filesystem::path libraryRoot() const {
@@ -203,6 +210,10 @@ public:
                 std::optional<GroupBuilder::Prepared> prepared = std::nullopt);
     void rebuild();
     void removeDeleted(const std::set<std::string>& ids);
+    // Shows again items that a deletion removed and that are back in the
+    // library (Undo put their files back), without a new scan. Identifiers
+    // this session did not delete are ignored.
+    void restoreDeleted(const std::set<std::string>& ids);
 
 signals:
     void accessChanged();
@@ -220,10 +231,13 @@ signals:
     void lastScanDateChanged();
     void lastScanCompleteChanged();
     void libraryFolderChanged();
+    void keptApartChanged();
     // A scan ended (finished or stopped) and its results are in.
     void scanFinished();
     // A deletion that deleteItems started is over; deleted tells whether it went through.
     void deletionFinished(bool deleted);
+    // Just before deletionFinished: the items the deletion removed (ItemIdText spelling).
+    void removedByDeletion(const QStringList& ids);
 
 private:
     void setAccess(PhotoAccess access);
@@ -280,6 +294,14 @@ private:
     std::optional<GroupBuilder::Prepared> prepared_;
     std::function<LibraryAuthorization()> reconsider_;
     LibraryFolder folder_;
+    KeptApartModel* keptApart_ = nullptr;
+    // What deletions removed this session, so that an undo can show it again.
+    struct Removed {
+        MediaItem item;
+        std::optional<Signature> sig;
+        std::optional<std::unordered_map<std::string, float>> near;
+    };
+    std::map<std::string, Removed> removed_;
     QString libraryFolder_;
     bool libraryAllowed_ = false;
     bool libraryFolderMissing_ = false;

@@ -8,6 +8,7 @@
 #include "app/prompts/QmlConfirmPrompt.hpp"
 #include "app/prompts/QmlFolderChooser.hpp"
 #include "app/thumbnails/ThumbProvider.hpp"
+#include "app/trash/TrashHistory.hpp"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -44,7 +45,7 @@ bool QuillabyApp::load() {
         error_ = component.errorString();
         return false;
     }
-    const QVariantMap properties{
+    QVariantMap properties{
         {QStringLiteral("appModel"), QVariant::fromValue(models_.app)},
         {QStringLiteral("contactsModel"), QVariant::fromValue(models_.contacts)},
         {QStringLiteral("folderModel"), QVariant::fromValue(models_.folders)},
@@ -53,6 +54,9 @@ bool QuillabyApp::load() {
         {QStringLiteral("addressBookChooser"), QVariant::fromValue(models_.addressBookChooser)},
         {QStringLiteral("folderChooser"), QVariant::fromValue(models_.folderChooser)},
     };
+    if (models_.trashHistory)
+        properties.insert(QStringLiteral("trashHistory"),
+                          QVariant::fromValue(models_.trashHistory));
     root_ = component.createWithInitialProperties(properties);
     if (!root_) {
         error_ = component.errorString();

@@ -21,6 +21,7 @@ class QmlAddressBookChooser;
 class QmlConfirmPrompt;
 class QmlFolderChooser;
 class ThumbLoader;
+class TrashHistory;
 
 class QuillabyApp : public QObject {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
         // Served to the window as the "thumb" image provider; may be null
         // (then no thumbnail shows). Must outlive the window.
         ThumbLoader* thumbnails = nullptr;
+        // This session's deletions, for Undo; may be null (no Undo offered).
+        TrashHistory* trashHistory = nullptr;
     };
 
     explicit QuillabyApp(Models models, QObject* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "app/DesktopColorScheme.hpp"
 #include "app/folders/FolderModel.hpp"
 #include "app/folders/FolderOpener.hpp"
+#include "app/keptapart/KeptApartModel.hpp"
 #include "app/LaunchOptions.hpp"
 #include "app/Navigation.hpp"
 #include "app/prompts/QmlAccessPrompt.hpp"
@@ -17,11 +18,13 @@
 #include "app/thumbnails/DesktopThumbnails.hpp"
 #include "app/thumbnails/ThumbLoader.hpp"
 #include "app/Translations.hpp"
+#include "app/trash/TrashHistory.hpp"
 #include "contacts/AddressBookAccess.hpp"
 #include "contacts/stores/AddressBookDiscovery.hpp"
 #include "library/FolderLibrary.hpp"
 #include "library/index/FolderWalk.hpp"
 #include "library/scan/ScanCache.hpp"
+#include "library/trash/RecordingTrashCan.hpp"
 #include "library/trash/TrashCan.hpp"
 
 #include <cstdio>
@@ -128,7 +131,8 @@ int main(int argc, char* argv[]) {
     QmlAddressBookChooser addressBookChooser;
     const auto folderChooser = std::make_shared<QmlFolderChooser>();
     QtSettingsStore settings;
-    const std::shared_ptr<TrashCan> trash = newDesktopTrashCan();
+    // Every move to the Trash is remembered for this session's Undo.
+    const auto trash = std::make_shared<RecordingTrashCan>(newDesktopTrashCan());
     FolderLibrary library(settings, accessPrompt, confirmPrompt, *trash);
     AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
     // "Open Settings" on the photo banner asks for the library folder again.
@@ -137,6 +141,8 @@ int main(int argc, char* argv[]) {
     model.setLibraryFolder({.root = [&library] { return library.root(); },
                             .answer = [&library] { return library.answer(); },
                             .stopUsing = [&library] { library.stopUsing(); }});
+    // Groups the user said are not the same, remembered beside the scan cache.
+    KeptApartModel keptApart(newKeptApartFile(defaultKeptApartFile()), model);
     // What a contacts merge removes or replaces goes to the same Trash.
     const std::unique_ptr<AddressBookAccess> addressBook =
         newAddressBookAccess(settings, addressBookChooser, AddressBookDiscovery::currentPlaces(),
@@ -155,6 +161,7 @@ int main(int argc, char* argv[]) {
     };
     thumbOptions.desktopCache = DesktopThumbnails::defaultRoot();
     ThumbLoader thumbnails(thumbOptions);
+    TrashHistory trashHistory(*trash, &model, &folders);
 
     QuillabyApp window({.app = &model,
                         .contacts = &contacts,
@@ -163,7 +170,8 @@ int main(int argc, char* argv[]) {
                         .confirmPrompt = &confirmPrompt,
                         .addressBookChooser = &addressBookChooser,
                         .folderChooser = folderChooser.get(),
-                        .thumbnails = &thumbnails});
+                        .thumbnails = &thumbnails,
+                        .trashHistory = &trashHistory});
     // A worker blocked on a question must not keep the program from ending,
     // and no question may outlive the models that asked it.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {

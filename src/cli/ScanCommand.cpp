@@ -17,13 +17,18 @@
 // that does not exist, or naming something other than a regular file, is
 // refused (exit 2) before anything is scanned; the folder is not created.
 // A cache that cannot be written is an error too (exit 2, after the JSON).
+// Groups the user said are not the same in the window (kept-apart.json
+// beside the app's scan cache) stay apart here too, unless
+// --ignore-kept-apart; the CLI never changes that memory.
 #include "app/QtSettingsStore.hpp"
 #include "Command.hpp"
 #include "core/grouping/GroupBuilder.hpp"
+#include "core/grouping/KeptApart.hpp"
 #include "core/ScanSettings.hpp"
 #include "folders/JsonText.hpp"
 #include "library/FolderLibrary.hpp"
 #include "library/IdentifierText.hpp"
+#include "library/keptapart/KeptApartStore.hpp"
 #include "library/prompts/InMemoryAccessPrompt.hpp"
 #include "library/prompts/InMemoryConfirmPrompt.hpp"
 #include "library/trash/InMemoryTrashCan.hpp"
@@ -52,7 +57,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "scan --library DIR [--cache FILE] [--similarity 0|1|2] "
-                               "[--blur 0|1|2] [--large-video-mb N] [--items]";
+                               "[--blur 0|1|2] [--large-video-mb N] [--items] "
+                               "[--ignore-kept-apart]";
 
 volatile std::sig_atomic_t gInterrupted = 0;
 extern "C" void onInterrupt(int) {
@@ -169,13 +175,14 @@ struct Arguments {
     std::optional<fs::path> cache;
     std::optional<int> similarity, blur, largeVideoMB;
     bool items = false;
+    bool ignoreKeptApart = false;
 };
 
 // Empty on success; otherwise the error to print.
 std::string parse(const std::vector<std::string>& args, Arguments& a) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i], value;
-        const bool isFlag = name == "--items";
+        const bool isFlag = name == "--items" || name == "--ignore-kept-apart";
         const std::string bare = name.substr(0, name.find('='));
         if (bare.starts_with("--") && bare != "--library" && bare != "--cache" &&
             bare != "--similarity" && bare != "--blur" && bare != "--large-video-mb" && !isFlag) {
@@ -212,6 +219,8 @@ std::string parse(const std::vector<std::string>& args, Arguments& a) {
             error = level(a.blur, 0, 2);
         } else if (name == "--large-video-mb") {
             error = level(a.largeVideoMB, 1, 2000000000);
+        } else if (name == "--ignore-kept-apart") {
+            a.ignoreKeptApart = true;
         } else if (isFlag) {
             a.items = true;
         } else {
@@ -293,8 +302,20 @@ int run(const std::vector<std::string>& args) {
     if (showProgress) {
         std::cerr << "\n";
     }
-    const ScanResults results =
-        GroupBuilder::build(output.items, output.sigs, output.near, settings);
+    auto prepared = GroupBuilder::prepare(output.items, output.sigs, output.near);
+    if (!a.ignoreKeptApart) {
+        const auto store = newKeptApartFile(defaultKeptApartFile());
+        std::vector<std::vector<std::string>> keys;
+        for (const auto& g : groupsOf(*store, KeptApartStore::Scope::photos)) {
+            keys.push_back(g.keys);
+        }
+        GroupBuilder::keepApart(
+            prepared, output.items,
+            KeptApart::pairs(
+                output.items,
+                [&](const MediaItem& m) { return KeptApart::photoKey(m, output.sigs); }, keys));
+    }
+    const ScanResults results = GroupBuilder::build(output.items, prepared, settings);
 
     std::ostringstream out;
     out << "{\"checked\": " << results.checked

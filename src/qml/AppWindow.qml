@@ -17,6 +17,8 @@ ApplicationWindow {
     required property QmlConfirmPrompt confirmPrompt
     required property QmlAddressBookChooser addressBookChooser
     required property QmlFolderChooser folderChooser
+    // This session's deletions, for Undo; null offers none.
+    property TrashHistory trashHistory: null
 
     // What screens reach through ApplicationWindow.window.
     readonly property Navigation navigation: root.navigation
@@ -145,6 +147,7 @@ ApplicationWindow {
         appModel: window.appModel
         contactsModel: window.contactsModel
         folderModel: window.folderModel
+        trashHistory: window.trashHistory
     }
 
     AccessDialog {

@@ -1,6 +1,7 @@
 #include "app/folders/FolderModel.hpp"
 
 #include "app/PathText.hpp"
+#include "app/review/ItemIdText.hpp"
 #include "app/SkippedList.hpp"
 #include "core/Category.hpp"
 #include "core/grouping/GroupBuilder.hpp"
@@ -330,6 +331,9 @@ void FolderModel::finish(FolderSearch::Output output) {
     sims.groups = std::move(output.similar);
     setDupSelection(Selection::suggested(dups, false));
     setSimSelection(Selection::suggested(sims, false));
+    searchDuplicates_ = dups;
+    searchSimilar_ = sims;
+    trashed_.clear();
     setDuplicates(std::move(dups));
     setSimilar(std::move(sims));
     setFilesChecked(output.filesChecked);
@@ -380,7 +384,27 @@ std::set<std::string> FolderModel::trash(const std::set<std::string>& ids) {
     setSimSelection(without(simSelection_));
     setMessage(failures == 0 ? filesTrashedMessage(static_cast<qint64>(removed.size()))
                              : trashFailuresMessage(failures));
+    trashed_.insert(removed.begin(), removed.end());
+    if (!removed.empty()) {
+        emit filesTrashed(ItemIdText::toTexts(removed));
+    }
     return removed;
+}
+
+void FolderModel::restoreTrashed(const std::set<std::string>& paths) {
+    std::size_t back = 0;
+    for (const auto& path : paths) {
+        back += trashed_.erase(path);
+    }
+    if (back == 0 || running_) {
+        return;
+    }
+    if (searchDuplicates_ && duplicates_) {
+        setDuplicates(searchDuplicates_->removing(trashed_));
+    }
+    if (searchSimilar_ && similar_) {
+        setSimilar(searchSimilar_->removing(trashed_));
+    }
 }
 
 } // namespace quillaby

@@ -160,6 +160,9 @@ public:
     // afterwards (moved, or no longer on disk). Refused (empty set, nothing
     // changed) while a search runs.
     std::set<std::string> trash(const std::set<std::string>& ids);
+    // Shows again files of the last search that trash removed and that are
+    // back (Undo put them back from the Trash), unmarked, without a new search.
+    void restoreTrashed(const std::set<std::string>& paths);
 
 signals:
     void foldersChanged();
@@ -175,6 +178,8 @@ signals:
     void messageChanged();
     void filesCheckedChanged();
     void skippedChanged();
+    // trash moved these files (or found them gone): their paths.
+    void filesTrashed(const QStringList& paths);
 
 private:
     void setRunning(bool on);
@@ -200,6 +205,11 @@ private:
     int total_ = 0;
     std::optional<CategoryResult> duplicates_;
     std::optional<CategoryResult> similar_;
+    // The last search's results before anything was trashed, and what was
+    // trashed since: an undo shows the files again from these.
+    std::optional<CategoryResult> searchDuplicates_;
+    std::optional<CategoryResult> searchSimilar_;
+    std::set<std::string> trashed_;
     Selection dupSelection_;
     Selection simSelection_;
     QString message_;

@@ -19,6 +19,7 @@ Item {
     required property ContactsModel contactsModel
     required property FolderModel folderModel
 
+    property TrashHistory trashHistory: null
     readonly property Navigation navigation: nav
     readonly property CategoryListModel categories: categoryList
 
@@ -114,6 +115,9 @@ Item {
             message: root.appModel.message
             busy: root.appModel.scanning || root.appModel.deleting
             onDeleteRequested: ids => root.appModel.deleteItems(ids)
+            notSameAvailable: root.appModel.keptApart !== null
+                              && (nav.category === "duplicates" || nav.category === "similar")
+            onNotSameRequested: group => root.appModel.keptApart.notSame(nav.category, group)
             onSwipeRequested: swipeSheet.open()
             onPreviewRequested: itemId => previewSheet.show(itemId)
 
@@ -149,6 +153,20 @@ Item {
         SettingsView {
             appModel: root.appModel
             categories: categoryList
+            keptApart: root.appModel.keptApart
+            trashHistory: root.trashHistory
+        }
+    }
+
+    Loader {
+        objectName: "undo-notification-loader"
+        active: root.trashHistory !== null
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 84
+        z: 10
+        sourceComponent: UndoNotification {
+            history: root.trashHistory
         }
     }
 }

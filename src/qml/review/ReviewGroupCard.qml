@@ -15,10 +15,13 @@ Rectangle {
     required property ReviewModel review
     property color tint: Theme.brand
     property bool keyboardActive: false
+    // Whether the card offers "Not the same".
+    property bool notSameAvailable: false
 
     signal tileTapped(string itemId, int position)
     signal previewRequested(string itemId)
     signal menuRequested(string itemId, bool inGroup, Item tile, point at)
+    signal notSameRequested()
 
     readonly property int columns: ReviewGrid.columns(width - 24)
     readonly property real tileWidth: ReviewGrid.tileWidth(width - 24)
@@ -48,6 +51,23 @@ Rectangle {
                 bold: true
             }
             Item { Layout.fillWidth: true }
+            Button {
+                objectName: "not-same"
+                visible: card.notSameAvailable
+                text: qsTr("Not the same")
+                flat: true
+                Accessible.name: card.title + ", " + qsTr("Not the same")
+                Accessible.description: qsTr("Never group these items together again")
+                contentItem: Text {
+                    text: qsTr("Not the same")
+                    color: card.tint
+                    font.pixelSize: Theme.footnote.size
+                }
+                background: Item {}
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: card.notSameRequested()
+            }
             Button {
                 objectName: "group-keep-best"
                 text: qsTr("Keep best")

@@ -33,11 +33,16 @@ FocusScope {
     property bool busy: false
     // Whether the header offers the swipe review.
     property bool swipeAvailable: true
+    // Whether each group offers "Not the same" (the N key does it for the
+    // group of the current item).
+    property bool notSameAvailable: false
 
     // The marked items of the result, in ItemIdText's spelling.
     signal deleteRequested(var ids)
     signal swipeRequested()
     signal previewRequested(string itemId)
+    // "Not the same" on the group at that position.
+    signal notSameRequested(int group)
 
     // The tiles have the keys (not one of the buttons).
     readonly property bool keyboardActive: activeFocus && Window.activeFocusItem === view
@@ -130,6 +135,9 @@ FocusScope {
                 previewRequested(review.idAt(review.current))
         } else if (event.key === Qt.Key_Delete) {
             startDelete()
+        } else if (event.key === Qt.Key_N && event.modifiers === Qt.NoModifier
+                   && notSameAvailable && review.grouped && review.currentGroup >= 0) {
+            notSameRequested(review.currentGroup)
         } else if (event.key === Qt.Key_Escape) {
             review.clearHint()
         } else {
@@ -238,6 +246,8 @@ FocusScope {
                     review: view.review
                     tint: view.tint
                     keyboardActive: view.keyboardActive
+                    notSameAvailable: view.notSameAvailable
+                    onNotSameRequested: view.notSameRequested(index)
                     onTileTapped: (itemId, position) => view.tapTile(itemId, position)
                     onPreviewRequested: itemId => view.previewRequested(itemId)
                     onMenuRequested: (itemId, inGroup, tile, at) => view.openMenu(itemId, inGroup, tile, at)

@@ -12,6 +12,10 @@ ScrollView {
 
     required property AppModel appModel
     required property CategoryListModel categories
+    // What the user said is not the same; null hides its section.
+    property KeptApartModel keptApart: null
+    // This session's deletions; null hides their section.
+    property TrashHistory trashHistory: null
     // The window's contacts model (the screen is given only the photo model).
     readonly property ContactsModel contactsModel: ApplicationWindow.window
                                                    ? ApplicationWindow.window.contactsModel : null
@@ -182,6 +186,50 @@ ScrollView {
             }
 
             SettingsSection {
+                header: qsTr("Not the same")
+                footer: qsTr("Groups you marked “Not the same” are remembered by their contents, also after a rename, and never shown together again.")
+                visible: view.keptApart !== null
+                Layout.fillWidth: true
+
+                RowLayout {
+                    spacing: 12
+                    Label {
+                        objectName: "kept-apart-count"
+                        text: view.keptApart ? view.keptApart.countText : ""
+                        font.pixelSize: Theme.body.size
+                    }
+                    BorderedButton {
+                        objectName: "kept-apart-show"
+                        text: qsTr("Show…")
+                        Accessible.name: qsTr("Show what is kept apart")
+                        enabled: view.keptApart !== null && view.keptApart.count > 0
+                        onClicked: keptApartDialog.open()
+                    }
+                    BorderedButton {
+                        objectName: "kept-apart-forget-all"
+                        text: qsTr("Forget all")
+                        Accessible.name: qsTr("Forget everything kept apart")
+                        tint: Theme.deleteRed
+                        enabled: view.keptApart !== null && view.keptApart.count > 0
+                        onClicked: view.keptApart.forgetAll()
+                    }
+                }
+                StyledText {
+                    visible: view.keptApart !== null && view.keptApart.message.length > 0
+                    text: view.keptApart ? view.keptApart.message : ""
+                    textStyle: Theme.footnote
+                    color: Theme.orange
+                    Layout.fillWidth: true
+                }
+            }
+
+            RecentlyTrashedSection {
+                history: view.trashHistory
+                visible: view.trashHistory !== null
+                Layout.fillWidth: true
+            }
+
+            SettingsSection {
                 header: qsTr("Help")
                 Layout.fillWidth: true
 
@@ -221,6 +269,13 @@ ScrollView {
                 }
             }
         }
+    }
+
+    // The list of groups kept apart (a Loader cannot make a bound component in Qt 6.4).
+    KeptApartDialog {
+        id: keptApartDialog
+        keptApart: view.keptApart
+        parent: Overlay.overlay
     }
 
     ThemedDialog {
