@@ -59,7 +59,7 @@
     </message>
     <message>
         <source>Choose another folder…</source>
-        <translation>Anderen Ordner wählen …</translation>
+        <translation>Anderer Ordner …</translation>
     </message>
     <message>
         <source>Choose another folder</source>
@@ -67,7 +67,7 @@
     </message>
     <message>
         <source>Don&apos;t Allow</source>
-        <translation>Nicht erlauben</translation>
+        <translation>Ablehnen</translation>
     </message>
     <message>
         <source>Allow</source>
