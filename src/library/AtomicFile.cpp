@@ -7,8 +7,6 @@
 
 namespace quillaby::AtomicFile {
 
-namespace {
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -23,22 +21,28 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
 std::filesystem::path tempPath(const std::filesystem::path& target) {
     return target.parent_path() /
            ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
 }
 
 int write(const std::filesystem::path& target, std::string_view bytes) {
-    const std::filesystem::path temp = tempPath(target);
+    return writeThrough(target, tempPath(target), [bytes](int fd) {
+        return writeAll(fd, bytes) ? 0 : (errno != 0 ? errno : EIO);
+    });
+}
+
+int writeThrough(const std::filesystem::path& target, const std::filesystem::path& temp,
+                 const std::function<int(int fd)>& fill) {
     ::unlink(temp.c_str()); // our own leftover; O_EXCL below refuses anything else
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return errno;
     }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
+    int error = fill(fd);
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }

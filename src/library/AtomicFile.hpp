@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace quillaby::AtomicFile {
@@ -13,6 +14,15 @@ namespace quillaby::AtomicFile {
 // a symbolic link at the target rather than writing through it. Returns 0 or
 // the errno of the failure (the target is then unchanged).
 int write(const std::filesystem::path& target, std::string_view bytes);
+
+// The same with the contents written by `fill` into the open temporary file
+// `temp` (beside the target), for a writer that streams its text or sets
+// the file's times; fill returns 0 or an errno.
+int writeThrough(const std::filesystem::path& target, const std::filesystem::path& temp,
+                 const std::function<int(int fd)>& fill);
+
+// Writes every byte to fd, retrying interrupted writes; false on failure.
+bool writeAll(int fd, std::string_view bytes);
 
 // The temporary name write uses for the target in this process.
 std::filesystem::path tempPath(const std::filesystem::path& target);

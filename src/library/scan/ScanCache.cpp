@@ -1,5 +1,6 @@
 #include "library/scan/ScanCache.hpp"
 
+#include "library/AtomicFile.hpp"
 #include "library/scan/SerialQueue.hpp"
 
 #include <algorithm>
@@ -53,20 +54,6 @@ void removeStaleTemps(const fs::path& url) {
     }
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A date as a file time, and back: the cache's date survives the round trip
 // through the file's modification time exactly.
 timespec fileTime(Date date) {
@@ -102,50 +89,26 @@ int writeAtomically(const fs::path& url, bool complete, Date date,
                     const ScanCache::Records& records, struct stat* written = nullptr) {
     const fs::path temp = url.parent_path() /
                           (tempPrefix(url) + std::to_string(::getpid()) + std::string(kTempSuffix));
-    ::unlink(temp.c_str()); // our own leftover; O_EXCL below refuses anything else
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return errno;
-    }
-    int error = 0;
-    const bool encoded =
-        ScanCache::File::encodeTo(complete, date, records, [&](std::string_view piece) {
-            if (!writeAll(fd, piece)) {
-                error = errno != 0 ? errno : EIO;
-                return false;
-            }
-            return true;
-        });
-    if (!encoded && error == 0) {
-        error = EINVAL;
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (error == 0) {
+    return AtomicFile::writeThrough(url, temp, [&](int fd) {
+        int error = 0;
+        const bool encoded =
+            ScanCache::File::encodeTo(complete, date, records, [&](std::string_view piece) {
+                if (!AtomicFile::writeAll(fd, piece)) {
+                    error = errno != 0 ? errno : EIO;
+                    return false;
+                }
+                return true;
+            });
+        if (!encoded) {
+            return error != 0 ? error : EINVAL;
+        }
         const timespec times[2] = {fileTime(date), fileTime(date)};
         ::futimens(fd, times); // only the date shown; fine if refused
         if (written != nullptr && ::fstat(fd, written) != 0) {
             *written = {};
         }
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temp.c_str(), url.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(url.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 // Keeps an unreadable cache file as <name>.unreadable (replacing an older one).
