@@ -1418,6 +1418,28 @@
         <source>Read %1 of %2 contacts</source>
         <translation>%1 von %2 Kontakten gelesen</translation>
     </message>
+    <message numerus="yes">
+        <source>%n group(s) merged.</source>
+        <translation>
+            <numerusform>%n Gruppe zusammengeführt.</numerusform>
+            <numerusform>%n Gruppen zusammengeführt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicate contact(s) combined into the ones kept.</source>
+        <translation>
+            <numerusform>%n doppelter Kontakt wurde mit den behaltenen vereint.</numerusform>
+            <numerusform>%n doppelte Kontakte wurden mit den behaltenen vereint.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were.</source>
+        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were: %1.</source>
+        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war: %1.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren: %1.</numerusform></translation>
+    </message>
 </context>
 <context>
     <name>quillaby::FolderModel</name>

@@ -43,7 +43,7 @@ ThemedDialog {
             text: dialog.actionText
             Accessible.name: text
             tint: Theme.blue
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: {
                 dialog.confirmed()
                 dialog.close()

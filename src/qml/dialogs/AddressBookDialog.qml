@@ -189,7 +189,7 @@ ThemedDialog {
             text: qsTr("Allow")
             Accessible.name: text
             enabled: dialog.chooser.selected >= 0
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: dialog.chooser.allow(dialog.chooser.selected)
         }
     }
