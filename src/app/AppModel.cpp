@@ -38,6 +38,67 @@ AppModel::AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library,
                        : tr("Part of the saved scan could not be read; what is missing is "
                             "measured again at the next scan.");
     }
+    scanAtStart_ = settingsStore_.integer(kScanAtStartKey).value_or(0) != 0;
+    if (access_ == PhotoAccess::full || access_ == PhotoAccess::limited) {
+        if (!cache_->records().empty()) {
+            loadLast();
+        } else if (scanAtStart_) {
+            runScan();
+        }
+    }
+}
+
+void AppModel::loadLast() {
+    setLoading(true);
+    scanJob_.start([this](std::stop_token) {
+        const PhotoScanner scanner(library_, *cache_);
+        auto output = std::make_shared<PhotoScanner::Output>(scanner.last());
+        auto prepared = std::make_shared<GroupBuilder::Prepared>(
+            GroupBuilder::prepare(output->items, output->sigs, output->near));
+        scanJob_.post(
+            [this, output, prepared] { showLast(std::move(*output), std::move(*prepared)); });
+    });
+}
+
+void AppModel::showLast(PhotoScanner::Output output, GroupBuilder::Prepared prepared) {
+    setLoading(false);
+    const bool allowed = access_ == PhotoAccess::full || access_ == PhotoAccess::limited;
+    if (allowed && !output.items.empty() && !results_) {
+        items_ = std::move(output.items);
+        sigs_ = std::move(output.sigs);
+        near_ = std::move(output.near);
+        prepared_ = std::move(prepared);
+        setLastScanComplete(output.complete);
+        setEarlierResults(true);
+        results_ = ScanResults{{}, 0, now()};
+        rebuild();
+    }
+    if (scanWhenLoaded_ || scanAtStart_) {
+        scanWhenLoaded_ = false;
+        startScan();
+    }
+}
+
+void AppModel::setLoading(bool value) {
+    if (loading_ != value) {
+        loading_ = value;
+        emit loadingChanged();
+    }
+}
+
+void AppModel::setEarlierResults(bool value) {
+    if (earlierResults_ != value) {
+        earlierResults_ = value;
+        emit earlierResultsChanged();
+    }
+}
+
+void AppModel::setScanAtStart(bool value) {
+    if (scanAtStart_ != value) {
+        scanAtStart_ = value;
+        settingsStore_.setInteger(kScanAtStartKey, value ? 1 : 0);
+        emit scanAtStartChanged();
+    }
 }
 
 AppModel::~AppModel() = default;
@@ -305,6 +366,10 @@ void AppModel::startScan() {
     if (!canScan() || askingAccess_) {
         return;
     }
+    if (loading_) {
+        scanWhenLoaded_ = true;
+        return;
+    }
     const auto scanIfAllowed = [this] {
         if (access_ == PhotoAccess::full || access_ == PhotoAccess::limited) {
             if (canScan()) {
@@ -333,6 +398,10 @@ void AppModel::stopScan() {
 
 void AppModel::runScan() {
     if (scanning_) {
+        return;
+    }
+    if (loading_) {
+        scanWhenLoaded_ = true;
         return;
     }
     setScanning(true);
@@ -376,6 +445,7 @@ void AppModel::finish(PhotoScanner::Output output, std::optional<GroupBuilder::P
     near_ = std::move(output.near);
     prepared_ = std::move(prepared);
     setScanning(false);
+    setEarlierResults(false);
     setHasPartial(!output.complete);
     setLastScanComplete(output.complete);
     setLastScanDate(qDate(now()));
@@ -424,7 +494,7 @@ void AppModel::rebuild() {
 }
 
 void AppModel::forgetResults() {
-    if (scanning_) {
+    if (scanning_ || loading_) {
         return;
     }
     cache_->forget();
@@ -442,6 +512,7 @@ void AppModel::forgetResults() {
     setHasPartial(false);
     setLastScanDate(QDateTime());
     setLastScanComplete(false);
+    setEarlierResults(false);
 }
 
 bool AppModel::deleteItems(const QStringList& ids) {
