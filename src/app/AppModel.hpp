@@ -106,6 +106,14 @@ public:
     // settingsStore must outlive the model.
     AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library, SettingsStore& settingsStore,
              QObject* parent = nullptr);
+    // Opens the cache, which reads its file; for a large library that takes
+    // a while.
+    using CacheOpener = std::function<std::unique_ptr<ScanCache>()>;
+    // As above, but the cache is opened on the worker that reads the last
+    // results, so that the window shows at once: until then loading is true
+    // and hasPartial, lastScanDate and the cache's message are not known yet.
+    AppModel(CacheOpener openCache, PhotoLibrary& library, SettingsStore& settingsStore,
+             QObject* parent = nullptr);
     ~AppModel() override;
 
     // Observable state.
@@ -148,6 +156,7 @@ public:
     const std::vector<MediaItem>& items() const { return items_; }
     const Signatures& sigs() const { return sigs_; }
     const NearMap& near() const { return near_; }
+    // Valid once loading is over (at once for a model given its cache).
     ScanCache& cache() { return *cache_; }
     // The library the model scans (the preview asks it where a video is).
     PhotoLibrary& library() const { return library_; }
@@ -270,9 +279,14 @@ private:
     void setLastScanDate(const QDateTime& value);
     void setLastScanComplete(bool value);
     void askAccess(std::function<void()> then, bool reconsider = false);
-    // Reads the last results on the scan's worker; showLast takes them.
-    void loadLast();
-    void showLast(PhotoScanner::Output output, GroupBuilder::Prepared prepared);
+    bool allowed() const; // access full or limited
+    // hasPartial, lastScanDate and the message from the cache as read.
+    void takeCacheState();
+    // Opens the cache when openCache is set, then reads the last results on
+    // the scan's worker when access allows; showLast takes both.
+    void loadLast(CacheOpener openCache);
+    void showLast(std::shared_ptr<ScanCache> opened, PhotoScanner::Output output,
+                  GroupBuilder::Prepared prepared);
     void setLoading(bool value);
     void setEarlierResults(bool value);
     void updateLibraryFolder();
@@ -334,7 +348,7 @@ private:
     QString libraryFolder_;
     bool libraryAllowed_ = false;
     bool libraryFolderMissing_ = false;
-    std::unique_ptr<ScanCache> cache_;
+    std::shared_ptr<ScanCache> cache_; // null until opened (see CacheOpener)
     // Last members: destroyed first, stopping the scan and waiting for every
     // worker while everything they use still exists.
     BackgroundJob scanJob_{this};

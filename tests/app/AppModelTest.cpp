@@ -90,11 +90,17 @@ struct FolderFixture {
         o.grantedRoot = root;
         return std::make_unique<FolderLibrary>(*store, access, confirm, trash, o);
     }
+    std::filesystem::path cacheFile() const {
+        return std::filesystem::path(dir.path().toStdString()) / "scan-cache.json";
+    }
     std::unique_ptr<AppModel> model(FolderLibrary& library) {
+        return std::make_unique<AppModel>(std::make_unique<ScanCache>(cacheFile()), library,
+                                          *store);
+    }
+    // As the window makes it: the cache is read on the model's worker.
+    std::unique_ptr<AppModel> windowModel(FolderLibrary& library) {
         return std::make_unique<AppModel>(
-            std::make_unique<ScanCache>(std::filesystem::path(dir.path().toStdString()) /
-                                        "scan-cache.json"),
-            library, *store);
+            [file = cacheFile()] { return std::make_unique<ScanCache>(file); }, library, *store);
     }
     // A picture of its own (shade picks it) at name, dated seconds after 2020.
     void write(const std::string& name, int shade, int seconds) {
@@ -608,13 +614,15 @@ void AppModelTest::lastResultsShowAtStartAndDeletionChecksTheFiles() {
     f.write("d.jpg", 120, 40); // added since: only a scan finds it
 
     auto library = f.library();
-    auto model = f.model(*library);
+    auto model = f.windowModel(*library);
     QVERIFY(model->loading());
     QVERIFY(!model->hasResults());
+    QVERIFY(!model->lastScanDate().isValid()); // the cache is still being read
     QVERIFY(resultsShown(*model));
     QVERIFY(!model->loading());
     QVERIFY(model->earlierResults());
     QVERIFY(model->lastScanDate().isValid());
+    QVERIFY(!model->hasPartial());
     QCOMPARE(ids(model->items()), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
     const auto& duplicates = model->result(Category::duplicates);
     QCOMPARE(duplicates.groups.size(), std::size_t(1));
