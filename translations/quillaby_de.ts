@@ -1045,6 +1045,10 @@
         <source>Forget everything kept apart</source>
         <translation>Alles Auseinandergehaltene vergessen</translation>
     </message>
+    <message>
+        <source>Check for changes when Quillaby starts</source>
+        <translation>Beim Start von Quillaby nach Änderungen suchen</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutsDialog</name>
@@ -1224,6 +1228,14 @@
     <message>
         <source>Scan my photos</source>
         <translation>Meine Fotos scannen</translation>
+    </message>
+    <message>
+        <source>Opening the last results…</source>
+        <translation>Die letzten Ergebnisse werden geöffnet…</translation>
+    </message>
+    <message>
+        <source>Last checked %1, from %2 photos and videos. Scan again to include what changed since.</source>
+        <translation>Zuletzt geprüft am %1, aus %2 Fotos und Videos. Erneut scannen, um seitherige Änderungen einzubeziehen.</translation>
     </message>
 </context>
 <context>
