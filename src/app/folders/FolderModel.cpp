@@ -523,6 +523,7 @@ void FolderModel::restoreTrashed(const std::set<std::string>& paths) {
     if (back == 0 || running_) {
         return;
     }
+    setMessage({}); // it told of the move that was just undone
     if (searchDuplicates_ && duplicates_) {
         setDuplicates(searchDuplicates_->removing(trashed_));
     }
