@@ -483,6 +483,18 @@
         <source>Remove from the list</source>
         <translation>Aus der Liste entfernen</translation>
     </message>
+    <message>
+        <source>Keep everything here</source>
+        <translation>Alles hier behalten</translation>
+    </message>
+    <message>
+        <source>Keep everything in %1</source>
+        <translation>Alles in %1 behalten</translation>
+    </message>
+    <message>
+        <source>Files in this folder are never marked and are kept in every group.</source>
+        <translation>Dateien in diesem Ordner werden nie markiert und in jeder Gruppe behalten.</translation>
+    </message>
 </context>
 <context>
     <name>FoldersView</name>
@@ -832,6 +844,10 @@
     <message>
         <source>the most pixels</source>
         <translation>die meisten Pixel</translation>
+    </message>
+    <message>
+        <source>in a folder whose files are always kept</source>
+        <translation>in einem Ordner, dessen Dateien immer behalten werden</translation>
     </message>
 </context>
 <context>
@@ -1468,13 +1484,6 @@
         <translation>Mehr als %1 Bilder: Ähnliche Bilder wurden nicht geprüft. Wählen Sie weniger Ordner, um sie einzubeziehen.</translation>
     </message>
     <message numerus="yes">
-        <source>%n file(s) moved to the Trash. You can put them back from the Trash.</source>
-        <translation>
-            <numerusform>%n Datei wurde in den Papierkorb verschoben. Sie können sie aus dem Papierkorb zurückholen.</numerusform>
-            <numerusform>%n Dateien wurden in den Papierkorb verschoben. Sie können sie aus dem Papierkorb zurückholen.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n file(s) could not be moved to the Trash (they may be locked or read-only).</source>
         <translation>
             <numerusform>%n Datei konnte nicht in den Papierkorb verschoben werden (sie ist vielleicht gesperrt oder schreibgeschützt).</numerusform>
@@ -1496,6 +1505,20 @@
     <message>
         <source>Choose the folders to look through. Files are only read; nothing changes until you move files to the Trash.</source>
         <translation>Wählen Sie die zu durchsuchenden Ordner. Dateien werden nur gelesen; nichts ändert sich, bevor Sie Dateien in den Papierkorb verschieben.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) moved to the Trash. This frees no space: the same files have other names that stay.</source>
+        <translation>
+            <numerusform>%n Datei wurde in den Papierkorb verschoben. Das gibt keinen Platz frei: Dieselbe Datei hat weitere Namen, die bleiben.</numerusform>
+            <numerusform>%n Dateien wurden in den Papierkorb verschoben. Das gibt keinen Platz frei: Dieselben Dateien haben weitere Namen, die bleiben.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) moved to the Trash. Emptying the Trash frees %1; until then you can put them back.</source>
+        <translation>
+            <numerusform>%n Datei wurde in den Papierkorb verschoben. Das Leeren des Papierkorbs gibt %1 frei; bis dahin können Sie sie zurückholen.</numerusform>
+            <numerusform>%n Dateien wurden in den Papierkorb verschoben. Das Leeren des Papierkorbs gibt %1 frei; bis dahin können Sie sie zurückholen.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1595,10 +1618,40 @@
     </message>
 </context>
 <context>
+    <name>quillaby::ReviewItemModel</name>
+    <message>
+        <source>Also named %1</source>
+        <translation>Auch benannt als %1</translation>
+    </message>
+    <message>
+        <source>It has other names outside these folders: moving it to the Trash frees no space.</source>
+        <translation>Sie hat weitere Namen außerhalb dieser Ordner: In den Papierkorb verschoben, gibt sie keinen Platz frei.</translation>
+    </message>
+    <message>
+        <source>Its names are marked and moved together.</source>
+        <translation>Ihre Namen werden zusammen markiert und verschoben.</translation>
+    </message>
+    <message>
+        <source>named elsewhere too</source>
+        <translation>auch anderswo benannt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n name(s)</source>
+        <translation>
+            <numerusform>%n Name</numerusform>
+            <numerusform>%n Namen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quillaby::ReviewModel</name>
     <message>
         <source>Keep at least one item of each group. Use “Keep only this one” to keep a different one.</source>
         <translation>Behalten Sie mindestens ein Element jeder Gruppe. Mit „Nur dieses behalten“ behalten Sie ein anderes.</translation>
+    </message>
+    <message>
+        <source>This file is in a folder whose files are always kept.</source>
+        <translation>Diese Datei liegt in einem Ordner, dessen Dateien immer behalten werden.</translation>
     </message>
 </context>
 <context>
