@@ -49,6 +49,7 @@ class CountingLibrary final : public PhotoLibrary {
 public:
     explicit CountingLibrary(PhotoLibrary& inner) : inner_(inner) {}
     std::atomic<int> pictures{0};
+    std::atomic<int> clips{0};
     LibraryAuthorization authorizationStatus() const override {
         return inner_.authorizationStatus();
     }
@@ -69,6 +70,10 @@ public:
     }
     std::optional<Picture> pictureForDisplay(const std::string& id, int side) override {
         return inner_.pictureForDisplay(id, side);
+    }
+    std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) override {
+        ++clips;
+        return inner_.clipForMeasuring(id);
     }
     Status deleteAssets(const std::vector<std::string>&) override {
         return Status::denied("benchmarks never delete");

@@ -83,6 +83,7 @@ public:
     std::optional<Picture> pictureForMeasuring(const std::string& id, int side,
                                                Delivery delivery) override;
     std::optional<Picture> pictureForDisplay(const std::string& id, int side) override;
+    std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) override;
     Status deleteAssets(const std::vector<std::string>& ids) override;
     std::optional<std::string> videoLocation(const std::string& id) override;
     std::vector<SkippedFile> skipped() const override;
