@@ -13,10 +13,10 @@
 #pragma once
 
 #include "core/SettingsStore.hpp"
-#include "library/prompts/AccessPrompt.hpp"
 #include "library/index/AssetGrouping.hpp"
-#include "library/prompts/ConfirmPrompt.hpp"
 #include "library/PhotoLibrary.hpp"
+#include "library/prompts/AccessPrompt.hpp"
+#include "library/prompts/ConfirmPrompt.hpp"
 #include "library/trash/TrashCan.hpp"
 
 #include <filesystem>

@@ -16,8 +16,15 @@ constexpr float kNoMatch = std::numeric_limits<float>::max();
 // flat frame's compression noise is not blown up into a difference.
 constexpr double kContrastFloor = 12.0;
 
-// Raw distance that sits at the "Normal" level (0.5). MEASURED, see bench.
-constexpr double kRawAtNormal = 0.25;
+// Raw distance that sits at the "Normal" level (0.5). Measured with
+// bench/media/same_clip_bench on copies of corpus clips (H.264 CRF 18/30,
+// HEVC, VP9, half and quarter size, 2 s cut at either end, rotation flag):
+// copies reach at most 0.10 raw (an HEVC copy; most stay under 0.06), while
+// different clips of one scene start at 0.26 (a test pattern 20 s later)
+// and 0.30 (a fixed street camera, clips 10 s apart). 0.16 lies between
+// them, so that "Only near-identical" (0.35 → 0.11 raw) still takes every
+// measured copy and "Also loosely alike" (0.56 → 0.18) none of the others.
+constexpr double kRawAtNormal = 0.16;
 
 // The best frames of an alignment count: a cut or a flash that falls between
 // two encoders' frames makes one pair differ without the clips differing.

@@ -1,7 +1,6 @@
 #include "library/index/VideoProbe.hpp"
 
 #include "core/video/ClipDescriptor.hpp"
-
 #include "library/index/DateText.hpp"
 #include "media/FileBytes.hpp"
 #include "media/SharedLibrary.hpp"
@@ -387,10 +386,9 @@ namespace {
 // four times the side (area averaging), the cells average 4 × 4 of that.
 bool greyCells(const AVFrame* frame, int turns, ClipDescriptor::Frame& out) {
     constexpr int kScaled = ClipDescriptor::kSide * 4;
-    SwsContext* sws = ff().sws_getContext(frame->width, frame->height,
-                                          static_cast<AVPixelFormat>(frame->format), kScaled,
-                                          kScaled, AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr,
-                                          nullptr);
+    SwsContext* sws = ff().sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), kScaled, kScaled,
+        AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr);
     if (sws == nullptr) {
         return false;
     }

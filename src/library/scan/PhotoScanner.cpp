@@ -296,7 +296,8 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                 }
                 if (item.kind == MediaKind::video) {
                     // Empty when it could not be decoded: not tried again.
-                    record.clip = clips[s + i] ? clips[s + i]->encode() : std::vector<std::uint8_t>{};
+                    record.clip =
+                        clips[s + i] ? clips[s + i]->encode() : std::vector<std::uint8_t>{};
                 }
                 item.bytes = record.bytes;
                 item.sharpness = record.sharp;

@@ -34,8 +34,8 @@ public:
         // Of every item whose record has one: a photo's grey then fine
         // signature, a video's encoded clip descriptor.
         Signatures sigs;
-        NearMap near;                 // of every item with at least one recorded pair
-        bool complete = false;        // false when the run was stopped
+        NearMap near;          // of every item with at least one recorded pair
+        bool complete = false; // false when the run was stopped
 
         bool operator==(const Output&) const = default;
     };
