@@ -57,13 +57,14 @@ bool allVideos(std::span<const MediaItem> items) {
 }
 
 // How deep a comparison under the original rule goes before the two differ:
-// favourite, pixels, length, bytes, identifier.
+// favourite, pixels, length, date, bytes, identifier.
 int originalDepth(const MediaItem& a, const MediaItem& b) {
     return a.favorite != b.favorite                                 ? 0
            : a.pixels() != b.pixels()                               ? 1
            : std::abs(a.duration - b.duration) > kSameLengthSeconds ? 2
-           : a.bytes != b.bytes                                     ? 3
-                                                                    : 4;
+           : a.date != b.date                                       ? 3
+           : a.bytes != b.bytes                                     ? 4
+                                                                    : 5;
 }
 
 // True when candidate replaces current under the original rule.
@@ -76,6 +77,9 @@ bool originalWins(const MediaItem& candidate, const MediaItem& current) {
     case 2:
         return candidate.duration > current.duration;
     case 3:
+        // A copy is made after its original; an absent date loses.
+        return candidate.date && (!current.date || *candidate.date < *current.date);
+    case 4:
         return candidate.bytes > current.bytes;
     default:
         return textLess(candidate.id, current.id);
@@ -250,7 +254,7 @@ std::optional<Reason> reason(std::span<const MediaItem> in, Category category) {
             }
         }
         constexpr Reason byDepth[] = {Reason::favorite, Reason::morePixels, Reason::longer,
-                                      Reason::largerFile, Reason::firstByName};
+                                      Reason::oldest,   Reason::largerFile, Reason::firstByName};
         return byDepth[deepest];
     }
     return scoreReason(in, *choice);

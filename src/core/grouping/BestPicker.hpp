@@ -25,8 +25,9 @@ std::optional<std::string> scored(std::span<const MediaItem> items);
 
 // Of copies of one video clip, the original: a favourite first, then the
 // most pixels, then the longest (lengths within kSameLengthSeconds count as
-// one), then the larger file, then the first identifier in text order.
-// Never a smaller or shorter copy over its original. Nothing when empty.
+// one), then the oldest (a copy is made after its original; undated last),
+// then the larger file, then the first identifier in text order. Never a
+// smaller or shorter copy over its original. Nothing when empty.
 inline constexpr double kSameLengthSeconds = 0.5;
 std::optional<std::string> original(std::span<const MediaItem> items);
 
