@@ -833,6 +833,10 @@
         <source>the most pixels</source>
         <translation>die meisten Pixel</translation>
     </message>
+    <message>
+        <source>the longest copy</source>
+        <translation>die längste Kopie</translation>
+    </message>
 </context>
 <context>
     <name>ReviewView</name>
