@@ -849,6 +849,10 @@
         <source>in a folder whose files are always kept</source>
         <translation>in einem Ordner, dessen Dateien immer behalten werden</translation>
     </message>
+    <message>
+        <source>the longest copy</source>
+        <translation>die längste Kopie</translation>
+    </message>
 </context>
 <context>
     <name>ReviewView</name>

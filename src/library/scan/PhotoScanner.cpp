@@ -233,7 +233,9 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         items.push_back(meta(assets[i]));
         similar[i] = items[i].kind == MediaKind::photo && !items[i].isScreenshot;
         const auto it = records.find(items[i].id);
-        if (it != records.end() && it->second.mod == modSeconds(assets[i])) {
+        // A video measured before clips were has no clip (not even an empty one).
+        if (it != records.end() && it->second.mod == modSeconds(assets[i]) &&
+            (items[i].kind != MediaKind::video || it->second.clip)) {
             AssetRecord& r = it->second;
             takeMeasures(items[i], r);
             cached[i] = &r; // records is node-based: later insertions keep it valid
@@ -242,6 +244,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         }
     }
     std::vector<std::optional<PhotoMeasure>> measures(total);
+    std::vector<std::optional<ClipDescriptor>> clips(total);
     std::vector<Size> sizes(total);
     MeasureStream stream(threads_, toMeasure.size(), [&](std::size_t k) {
         const std::size_t i = toMeasure[k];
@@ -251,6 +254,8 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             if (auto picture = thumbnail(library_, asset.localIdentifier, kMeasureSide)) {
                 measures[i] = PhotoMeasure::measure(*picture, similar[i]);
             }
+        } else if (asset.mediaType == AssetMediaType::video) {
+            clips[i] = library_.clipForMeasuring(asset.localIdentifier);
         }
     });
     int batches = 0;
@@ -294,6 +299,11 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                 if (sizes[s + i].estimated) {
                     record.est = true;
                 }
+                if (item.kind == MediaKind::video) {
+                    // Empty when it could not be decoded: not tried again.
+                    record.clip =
+                        clips[s + i] ? clips[s + i]->encode() : std::vector<std::uint8_t>{};
+                }
                 item.bytes = record.bytes;
                 item.sharpness = record.sharp;
                 item.contrast = record.contrast;
@@ -329,6 +339,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             }
             all.push_back(std::move(item));
             measures[s + i].reset();
+            clips[s + i].reset();
         }
 
         report(end);
@@ -398,6 +409,10 @@ PhotoScanner::Output PhotoScanner::output(std::vector<MediaItem> items, bool com
                 sig.insert(sig.end(), r.fine->begin(), r.fine->end());
             }
             out.sigs[item.id] = std::move(sig);
+        }
+        if (const auto& r = it->second; r.clip && !r.clip->empty()) {
+            // A video's signature is its clip descriptor (see ClipMatch).
+            out.sigs[item.id] = *r.clip;
         }
         if (it->second.near && !it->second.near->empty()) {
             out.near[item.id] = *it->second.near;
