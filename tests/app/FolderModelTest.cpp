@@ -493,6 +493,7 @@ private slots:
         auto removed = f.model.trash({others[0], others[1]});
         QCOMPARE(removed, (std::set<std::string>{others[0], others[1]}));
         QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(2, 10000));
+        QVERIFY(f.model.messageIsDone()); // shown as done, not as a problem
         QVERIFY(!f.model.dupSelection().marked.contains(others[0]));
         QCOMPARE(f.model.duplicates()->group(others[0]), nullptr);
         QCOMPARE(f.model.duplicates()->groups[0].items.size(), std::size_t(2));
@@ -504,6 +505,7 @@ private slots:
         removed = f.model.trash({single1.native(), others[2], kept});
         QCOMPARE(removed, (std::set<std::string>{others[2], kept}));
         QCOMPARE(f.model.message(), FolderModel::trashFailuresMessage(1));
+        QVERIFY(!f.model.messageIsDone());
         // The copies' group fell below two members and went.
         QCOMPARE(f.model.duplicateGroupCount(), 1);
         QCOMPARE(f.model.duplicates()->groups[0].items.size(), std::size_t(2));

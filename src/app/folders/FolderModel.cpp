@@ -190,9 +190,10 @@ void FolderModel::setTotal(int value) {
     }
 }
 
-void FolderModel::setMessage(const QString& text) {
-    if (message_ != text) {
+void FolderModel::setMessage(const QString& text, bool done) {
+    if (message_ != text || messageIsDone_ != done) {
         message_ = text;
+        messageIsDone_ = done;
         emit messageChanged();
     }
 }
@@ -450,8 +451,11 @@ std::set<std::string> FolderModel::trash(const std::set<std::string>& ids) {
     };
     setDupSelection(without(dupSelection_));
     setSimSelection(without(simSelection_));
-    setMessage(failures == 0 ? filesTrashedMessage(static_cast<qint64>(removed.size()), freed)
-                             : trashFailuresMessage(failures));
+    if (failures == 0) {
+        setMessage(filesTrashedMessage(static_cast<qint64>(removed.size()), freed), true);
+    } else {
+        setMessage(trashFailuresMessage(failures));
+    }
     trashed_.insert(removed.begin(), removed.end());
     if (!movedNames.empty()) {
         emit filesTrashed(ItemIdText::toTexts(movedNames));

@@ -57,6 +57,9 @@ class FolderModel : public QObject {
     Q_PROPERTY(int simMarkedCount READ simMarkedCount NOTIFY simSelectionChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
+    // The message tells of something done as asked (files moved to the
+    // Trash), not of a problem.
+    Q_PROPERTY(bool messageIsDone READ messageIsDone NOTIFY messageChanged)
     Q_PROPERTY(qint64 filesChecked READ filesChecked NOTIFY filesCheckedChanged)
     // What the last search could not read: the count, the line that says it
     // (empty for none) and the list ({path, reason} each).
@@ -121,6 +124,7 @@ public:
     // Empty when there is no message.
     QString message() const { return message_; }
     bool hasMessage() const { return !message_.isEmpty(); }
+    bool messageIsDone() const { return messageIsDone_; }
     qint64 filesChecked() const { return filesChecked_; }
     int skippedCount() const { return static_cast<int>(skipped_.size()); }
     QString skippedLine() const;
@@ -214,7 +218,7 @@ private:
     void setPhase(const QString& text);
     void setDone(int value);
     void setTotal(int value);
-    void setMessage(const QString& text);
+    void setMessage(const QString& text, bool done = false);
     void setFilesChecked(qint64 value);
     void setDuplicates(std::optional<CategoryResult> result);
     void setSimilar(std::optional<CategoryResult> result);
@@ -245,6 +249,7 @@ private:
     Selection dupSelection_;
     Selection simSelection_;
     QString message_;
+    bool messageIsDone_ = false;
     qint64 filesChecked_ = 0;
     std::vector<SkippedFile> skipped_;
     std::function<void()> stopCheckHook_;

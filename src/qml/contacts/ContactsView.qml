@@ -220,7 +220,7 @@ Item {
                 symbol: "checkmark.seal.fill"
                 text: qsTr("No duplicate contacts found.")
                 textStyle: Theme.headline
-                color: Theme.keepGreen
+                color: Theme.keepText
                 Layout.fillWidth: true
             }
 

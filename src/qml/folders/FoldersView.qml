@@ -163,7 +163,7 @@ Item {
                 visible: view.folderModel.hasMessage
                 text: view.folderModel.message
                 textStyle: Theme.footnote
-                color: Theme.warningText
+                color: view.folderModel.messageIsDone ? Theme.keepText : Theme.warningText
                 Layout.fillWidth: true
             }
 
