@@ -448,7 +448,7 @@ void AppModel::runScan() {
         auto prepared = std::make_shared<GroupBuilder::Prepared>(
             GroupBuilder::prepare(output->items, output->sigs, output->near));
         auto skipped = std::make_shared<std::vector<SkippedFile>>(
-            ScanSkipped::of(library_.skipped(), output->items));
+            ScanSkipped::of(library_.skipped(), output->items, output->sigs));
         scanJob_.post([this, output, prepared, skipped] {
             skipped_ = std::move(*skipped);
             emit skippedChanged();

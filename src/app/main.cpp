@@ -152,6 +152,12 @@ int main(int argc, char* argv[]) {
     ContactsModel contacts(*addressBook);
     FolderModel folders(trash, folderChooser);
     folders.rememberIn(settings);
+    // "Not the same" in the folder search shares the photos' memory.
+    folders.setKeptApart(
+        {.groups = [&keptApart] { return keptApart.fileGroups(); },
+         .remember = [&keptApart](std::vector<std::string> keys, std::vector<std::string> paths) {
+             return keptApart.rememberFiles(std::move(keys), std::move(paths));
+         }});
     // Assets are files below the library's root, so they share the desktop's thumbnails.
     ThumbLoader::Options thumbOptions;
     thumbOptions.library = &library;

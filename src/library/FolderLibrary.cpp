@@ -514,6 +514,23 @@ std::optional<Picture> FolderLibrary::pictureForDisplay(const std::string& id, i
     return picture(id, side, true);
 }
 
+std::optional<ClipDescriptor> FolderLibrary::clipForMeasuring(const std::string& id) {
+    auto k = known(id);
+    if (!k || !k->video) {
+        return std::nullopt;
+    }
+    const fs::path base = root();
+    const auto& video = k->files[*k->video];
+    auto file = FolderWalk::openBelow(base, video.relative);
+    if (!file) {
+        return std::nullopt;
+    }
+    if (options_.onFileRead) {
+        options_.onFileRead(base / video.relative);
+    }
+    return VideoProbe::clip(file->path());
+}
+
 Status FolderLibrary::deleteAssets(const std::vector<std::string>& ids) {
     std::lock_guard operation(operationMutex_);
     std::vector<Known> targets;

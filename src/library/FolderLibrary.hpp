@@ -13,10 +13,10 @@
 #pragma once
 
 #include "core/SettingsStore.hpp"
-#include "library/prompts/AccessPrompt.hpp"
 #include "library/index/AssetGrouping.hpp"
-#include "library/prompts/ConfirmPrompt.hpp"
 #include "library/PhotoLibrary.hpp"
+#include "library/prompts/AccessPrompt.hpp"
+#include "library/prompts/ConfirmPrompt.hpp"
 #include "library/trash/TrashCan.hpp"
 
 #include <filesystem>
@@ -86,6 +86,7 @@ public:
     std::optional<Picture> pictureForMeasuring(const std::string& id, int side,
                                                Delivery delivery) override;
     std::optional<Picture> pictureForDisplay(const std::string& id, int side) override;
+    std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) override;
     Status deleteAssets(const std::vector<std::string>& ids) override;
     std::optional<std::string> videoLocation(const std::string& id) override;
     std::vector<SkippedFile> skipped() const override;

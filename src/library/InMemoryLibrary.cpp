@@ -232,6 +232,13 @@ Status InMemoryLibrary::deleteAssets(const std::vector<std::string>& ids) {
     return deletion_.result;
 }
 
+std::optional<ClipDescriptor> InMemoryLibrary::clipForMeasuring(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    ++counters_.clips;
+    auto it = assets_.find(id);
+    return it == assets_.end() ? std::nullopt : it->second.clip;
+}
+
 std::optional<std::string> InMemoryLibrary::videoLocation(const std::string& id) {
     std::lock_guard lock(mutex_);
     auto it = assets_.find(id);

@@ -10,6 +10,7 @@
 #include "core/image/Picture.hpp"
 #include "core/SkippedFile.hpp"
 #include "core/Status.hpp"
+#include "core/video/ClipDescriptor.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,10 @@ public:
                                                        Delivery delivery) = 0;
     // A picture filling side × side (aspect fill; the caller crops), for display.
     virtual std::optional<Picture> pictureForDisplay(const std::string& id, int side) = 0;
+
+    // A video's clip descriptor (frames sampled over its length, decoded
+    // small); nothing for a photo or a video that cannot be decoded. Blocks.
+    virtual std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) = 0;
 
     // Deletes the assets after the user confirms. A declined confirmation is
     // Status::cancelled; other failures may leave some assets deleted, so

@@ -231,7 +231,9 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         items.push_back(meta(assets[i]));
         similar[i] = items[i].kind == MediaKind::photo && !items[i].isScreenshot;
         const auto it = records.find(items[i].id);
-        if (it != records.end() && it->second.mod == modSeconds(assets[i])) {
+        // A video measured before clips were has no clip (not even an empty one).
+        if (it != records.end() && it->second.mod == modSeconds(assets[i]) &&
+            (items[i].kind != MediaKind::video || it->second.clip)) {
             AssetRecord& r = it->second;
             takeMeasures(items[i], r);
             cached[i] = &r; // records is node-based: later insertions keep it valid
@@ -241,6 +243,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     }
     // By position in toMeasure: a rescan that reuses everything holds none.
     std::vector<std::optional<PhotoMeasure>> measures(toMeasure.size());
+    std::vector<std::optional<ClipDescriptor>> clips(toMeasure.size());
     std::vector<Size> sizes(toMeasure.size());
     MeasureStream stream(threads_, toMeasure.size(), [&](std::size_t k) {
         const std::size_t i = toMeasure[k];
@@ -250,6 +253,8 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             if (auto picture = thumbnail(library_, asset.localIdentifier, kMeasureSide)) {
                 measures[k] = PhotoMeasure::measure(*picture, similar[i]);
             }
+        } else if (asset.mediaType == AssetMediaType::video) {
+            clips[k] = library_.clipForMeasuring(asset.localIdentifier);
         }
     });
     std::size_t handled = 0; // items [0, handled) are done
@@ -296,6 +301,10 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                 if (sizes[k].estimated) {
                     record.est = true;
                 }
+                if (item.kind == MediaKind::video) {
+                    // Empty when it could not be decoded: not tried again.
+                    record.clip = clips[k] ? clips[k]->encode() : std::vector<std::uint8_t>{};
+                }
                 item.bytes = record.bytes;
                 item.sharpness = record.sharp;
                 item.contrast = record.contrast;
@@ -329,6 +338,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             if (isNew) {
                 records.insert_or_assign(item.id, std::move(fresh));
                 measures[k].reset();
+                clips[k].reset();
             }
         }
         handled = end;
@@ -401,6 +411,10 @@ PhotoScanner::Output PhotoScanner::output(std::vector<MediaItem> items, bool com
                 sig.insert(sig.end(), r.fine->begin(), r.fine->end());
             }
             out.sigs[item.id] = std::move(sig);
+        }
+        if (const auto& r = it->second; r.clip && !r.clip->empty()) {
+            // A video's signature is its clip descriptor (see ClipMatch).
+            out.sigs[item.id] = *r.clip;
         }
         if (it->second.near && !it->second.near->empty()) {
             out.near[item.id] = *it->second.near;

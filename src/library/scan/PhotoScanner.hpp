@@ -31,9 +31,11 @@ class PhotoScanner {
 public:
     struct Output {
         std::vector<MediaItem> items; // library order
-        Signatures sigs;              // of every item whose record has one: grey, then fine
-        NearMap near;                 // of every item with at least one recorded pair
-        bool complete = false;        // false when the run was stopped
+        // Of every item whose record has one: a photo's grey then fine
+        // signature, a video's encoded clip descriptor.
+        Signatures sigs;
+        NearMap near;          // of every item with at least one recorded pair
+        bool complete = false; // false when the run was stopped
 
         bool operator==(const Output&) const = default;
     };
