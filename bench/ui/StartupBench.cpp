@@ -149,7 +149,8 @@ int child(int argc, char* argv[], const std::string& cachePath, const std::strin
             window.window()->update();
         }
     });
-    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    // Grouping a large generated library can take a while on a busy machine.
+    QTimer::singleShot(180000, &app, &QCoreApplication::quit);
     app.exec();
     std::printf("%.1f %.1f %.1f %.1f %zu %zu\n", qtReady, modelReady, firstFrame, resultsFrame,
                 model.loading() ? 0 : model.cache().records().size(), model.items().size());
@@ -186,13 +187,13 @@ int main(int argc, char* argv[]) {
                 double(QFileInfo(QString::fromStdString(cachePath)).size()) / 1e6);
     std::printf("round  wall ms  (in child, ms: Qt ready, model ready, first frame, frame with "
                 "the last results; records, items shown)\n");
-    std::vector<double> walls;
+    std::vector<double> firsts, lasts;
     for (int r = 0; r < rounds; ++r) {
         QProcess proc;
         QElapsedTimer timer;
         timer.start();
         proc.start(QCoreApplication::applicationFilePath(), childArguments);
-        proc.waitForFinished(30000);
+        proc.waitForFinished(240000);
         const double wall = double(timer.nsecsElapsed()) / 1e6;
         const QString out = QString::fromLocal8Bit(proc.readAllStandardOutput()).trimmed();
         if (proc.exitCode() != 0 || out.isEmpty()) {
@@ -200,14 +201,19 @@ int main(int argc, char* argv[]) {
                         qPrintable(QString::fromLocal8Bit(proc.readAllStandardError())));
             continue;
         }
-        walls.push_back(wall);
+        const QStringList figures = out.split(QLatin1Char(' '));
+        if (figures.size() >= 4) {
+            firsts.push_back(figures[2].toDouble());
+            lasts.push_back(figures[3].toDouble());
+        }
         std::printf("%5d  %7.1f  (%s)\n", r + 1, wall, qPrintable(out));
     }
-    if (!walls.empty()) {
-        std::sort(walls.begin(), walls.end());
-        std::printf("median wall time to first frame (process start included, exit excluded "
-                    "roughly): %.1f ms\n",
-                    walls[walls.size() / 2]);
+    if (!firsts.empty()) {
+        std::sort(firsts.begin(), firsts.end());
+        std::sort(lasts.begin(), lasts.end());
+        std::printf("median from the process's start: first frame %.1f ms, frame with the last "
+                    "results %.1f ms\n",
+                    firsts[firsts.size() / 2], lasts[lasts.size() / 2]);
     }
     return 0;
 }

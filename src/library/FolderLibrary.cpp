@@ -312,17 +312,23 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
         f.facts = std::move(*read[k]);
         changed.push_back({rootKey + "/" + f.relative, {f.size, f.mtimeNs, f.facts}});
     }
-    std::vector<ListedFile> present;
-    present.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    // The files still there, kept in place: a second list of them was a
+    // large part of a listing's peak memory.
+    const std::size_t listed = files.size();
+    std::size_t present = 0;
+    for (std::size_t i = 0; i < listed; ++i) {
         if (gone[i]) {
             continue;
         }
         if (files[i].facts.kind == MediaFileKind::other && looksLikeMedia(files[i].relative)) {
             skipped.push_back({files[i].relative, SkippedFile::Reason::unrecognised});
         }
-        present.push_back(std::move(files[i]));
+        if (present != i) {
+            files[present] = std::move(files[i]);
+        }
+        ++present;
     }
+    files.resize(present);
     std::vector<std::string> removed;
     removed.reserve(indexed.size());
     for (auto& [key, entry] : indexed) {
@@ -334,9 +340,9 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
         std::lock_guard lock(stateMutex_);
         skipped_ = std::move(skipped);
     }
-    auto out = adopt(present);
+    auto out = adopt(files);
     if (progress) {
-        progress(files.size());
+        progress(listed);
     }
     return out;
 }

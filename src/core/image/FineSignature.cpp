@@ -3,9 +3,10 @@
 #include "core/image/ImageMath.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
+#include <span>
 
 namespace quillaby::FineSignature {
 
@@ -36,16 +37,92 @@ constexpr double kMaxDetailTail = 15.0;
 constexpr double kMaxColourMean = 1.5;
 constexpr double kMaxColourTail = 3.2;
 constexpr std::size_t kColourTail = 8;
+// The largest tail bound, which sizes tailWithin's count.
+constexpr std::size_t kMaxTailLimit = 15;
+static_assert(kMaxDetailTail <= kMaxTailLimit && kMaxColourTail <= kMaxTailLimit);
 
-double tailMean(std::vector<int>& d, std::size_t n) {
+// The mean of the n largest of these byte differences (0…255 each), counted
+// rather than sorted: the grouping asks this of millions of pairs.
+double tailMean(std::span<const int> d, std::size_t n) {
     n = std::min(n, d.size());
-    std::partial_sort(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(n), d.end(),
-                      std::greater<>());
-    double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sum += d[i];
+    if (n == 0) {
+        return 0.0;
     }
-    return n == 0 ? 0.0 : sum / static_cast<double>(n);
+    std::array<std::uint32_t, 256> count{};
+    for (const int v : d) {
+        ++count[static_cast<std::size_t>(v)];
+    }
+    double sum = 0;
+    std::size_t left = n;
+    for (int v = 255; v >= 0 && left > 0; --v) {
+        const std::size_t take = std::min<std::size_t>(left, count[static_cast<std::size_t>(v)]);
+        sum += static_cast<double>(take) * v;
+        left -= take;
+    }
+    return sum / static_cast<double>(n);
+}
+
+// Whether the mean of the n largest of these byte differences is at most
+// limit: what `same` needs, mostly without counting (the values above the
+// limit alone often decide).
+bool tailWithin(std::span<const int> d, std::size_t n, double limit) {
+    n = std::min(n, d.size());
+    const int top = static_cast<int>(limit); // the largest value at or below it
+    std::array<std::uint32_t, kMaxTailLimit + 1> count{};
+    std::size_t above = 0;
+    double aboveSum = 0;
+    for (const int v : d) {
+        if (v > top) {
+            ++above;
+            aboveSum += v;
+        } else {
+            ++count[static_cast<std::size_t>(v)];
+        }
+    }
+    if (above == 0) {
+        return true;
+    }
+    if (above >= n) {
+        return false; // the n largest all exceed it
+    }
+    // The rest of the n largest come from the values at or below the limit.
+    double sum = aboveSum;
+    std::size_t left = n - above;
+    for (int v = top; v >= 0 && left > 0; --v) {
+        const std::size_t take = std::min<std::size_t>(left, count[static_cast<std::size_t>(v)]);
+        sum += static_cast<double>(take) * v;
+        left -= take;
+    }
+    return sum / static_cast<double>(n) <= limit;
+}
+
+// The byte differences of two kBytes-long signatures, with their means.
+struct Differences {
+    std::array<int, kDetailBytes> detail;
+    std::array<int, kColourBytes> colour;
+    Difference d;
+};
+
+Differences differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    Differences out;
+    long signedSum = 0;
+    long absSum = 0;
+    for (std::size_t i = 0; i < kDetailBytes; ++i) {
+        const int diff = static_cast<int>(a[i]) - static_cast<int>(b[i]);
+        signedSum += diff;
+        out.detail[i] = std::abs(diff);
+        absSum += out.detail[i];
+    }
+    out.d.detailMean = static_cast<double>(absSum) / kDetailBytes;
+    out.d.detailBias = std::abs(static_cast<double>(signedSum)) / kDetailBytes;
+    long colourSum = 0;
+    for (std::size_t i = 0; i < kColourBytes; ++i) {
+        out.colour[i] =
+            std::abs(static_cast<int>(a[kDetailBytes + i]) - static_cast<int>(b[kDetailBytes + i]));
+        colourSum += out.colour[i];
+    }
+    out.d.colourMean = static_cast<double>(colourSum) / kColourBytes;
+    return out;
 }
 
 } // namespace
@@ -90,42 +167,26 @@ std::optional<std::vector<std::uint8_t>> make(const Picture& p) {
 }
 
 Difference difference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-    Difference d;
     if (a.size() != kBytes || b.size() != kBytes) {
-        return d;
+        return {};
     }
-    std::vector<int> detail(kDetailBytes);
-    long signedSum = 0;
-    long absSum = 0;
-    for (std::size_t i = 0; i < kDetailBytes; ++i) {
-        const int diff = static_cast<int>(a[i]) - static_cast<int>(b[i]);
-        signedSum += diff;
-        detail[i] = std::abs(diff);
-        absSum += detail[i];
-    }
-    d.detailMean = static_cast<double>(absSum) / kDetailBytes;
-    d.detailBias = std::abs(static_cast<double>(signedSum)) / kDetailBytes;
-    d.detailTail = tailMean(detail, kDetailTail);
-    std::vector<int> colour(kColourBytes);
-    long colourSum = 0;
-    for (std::size_t i = 0; i < kColourBytes; ++i) {
-        colour[i] =
-            std::abs(static_cast<int>(a[kDetailBytes + i]) - static_cast<int>(b[kDetailBytes + i]));
-        colourSum += colour[i];
-    }
-    d.colourMean = static_cast<double>(colourSum) / kColourBytes;
-    d.colourTail = tailMean(colour, kColourTail);
-    return d;
+    Differences all = differences(a, b);
+    all.d.detailTail = tailMean(all.detail, kDetailTail);
+    all.d.colourTail = tailMean(all.colour, kColourTail);
+    return all.d;
 }
 
+// As difference's bounds, cheapest first: the grouping asks this of millions
+// of pairs.
 bool same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     if (a.size() != kBytes || b.size() != kBytes) {
         return false;
     }
-    const Difference d = difference(a, b);
-    return d.detailMean <= kMaxDetailMean && d.detailBias <= kMaxDetailBias &&
-           d.detailTail <= kMaxDetailTail && d.colourMean <= kMaxColourMean &&
-           d.colourTail <= kMaxColourTail;
+    const Differences all = differences(a, b);
+    return all.d.detailMean <= kMaxDetailMean && all.d.detailBias <= kMaxDetailBias &&
+           all.d.colourMean <= kMaxColourMean &&
+           tailWithin(all.detail, kDetailTail, kMaxDetailTail) &&
+           tailWithin(all.colour, kColourTail, kMaxColourTail);
 }
 
 } // namespace quillaby::FineSignature

@@ -214,8 +214,6 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     };
     report(0);
 
-    std::vector<MediaItem> all;
-    all.reserve(total);
     SimilarityWindow window(kWindowCount, kWindowSeconds, kRecordBelow);
     const SimilarityWindow::Fill fill = [&](const SimilarityWindow::Entry& entry) {
         const auto picture = thumbnail(library_, assets[entry.ref].localIdentifier, kMeasureSide);
@@ -243,21 +241,24 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             toMeasure.push_back(i);
         }
     }
-    std::vector<std::optional<PhotoMeasure>> measures(total);
-    std::vector<std::optional<ClipDescriptor>> clips(total);
-    std::vector<Size> sizes(total);
+    // By position in toMeasure: a rescan that reuses everything holds none.
+    std::vector<std::optional<PhotoMeasure>> measures(toMeasure.size());
+    std::vector<std::optional<ClipDescriptor>> clips(toMeasure.size());
+    std::vector<Size> sizes(toMeasure.size());
     MeasureStream stream(threads_, toMeasure.size(), [&](std::size_t k) {
         const std::size_t i = toMeasure[k];
         const AssetProperties& asset = assets[i];
-        sizes[i] = bytes(library_, asset);
+        sizes[k] = bytes(library_, asset);
         if (asset.mediaType == AssetMediaType::image) {
             if (auto picture = thumbnail(library_, asset.localIdentifier, kMeasureSide)) {
-                measures[i] = PhotoMeasure::measure(*picture, similar[i]);
+                measures[k] = PhotoMeasure::measure(*picture, similar[i]);
             }
         } else if (asset.mediaType == AssetMediaType::video) {
-            clips[i] = library_.clipForMeasuring(asset.localIdentifier);
+            clips[k] = library_.clipForMeasuring(asset.localIdentifier);
         }
     });
+    std::size_t handled = 0; // items [0, handled) are done
+    std::size_t nextNew = 0; // the position in toMeasure of the next new item
     int batches = 0;
     bool complete = true;
     // Whether a record changed since the last write: a rescan that reuses
@@ -287,33 +288,33 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             // signatures and pairs) was most of an unchanged rescan's allocations.
             AssetRecord fresh;
             const bool isNew = cached[s + i] == nullptr;
+            const std::size_t k = isNew ? nextNew++ : 0;
             AssetRecord& record = isNew ? fresh : *cached[s + i];
             if (isNew) {
-                const auto& m = measures[s + i];
+                const auto& m = measures[k];
                 record.mod = modSeconds(asset);
-                record.bytes = sizes[s + i].bytes;
+                record.bytes = sizes[k].bytes;
                 record.sig = m ? m->sig : std::nullopt;
                 record.fine = m ? m->fine : std::nullopt;
                 record.sharp = m ? figure(m->sharpness) : -1;
                 record.contrast = m ? figure(m->contrast) : -1;
-                if (sizes[s + i].estimated) {
+                if (sizes[k].estimated) {
                     record.est = true;
                 }
                 if (item.kind == MediaKind::video) {
                     // Empty when it could not be decoded: not tried again.
-                    record.clip =
-                        clips[s + i] ? clips[s + i]->encode() : std::vector<std::uint8_t>{};
+                    record.clip = clips[k] ? clips[k]->encode() : std::vector<std::uint8_t>{};
                 }
                 item.bytes = record.bytes;
                 item.sharpness = record.sharp;
                 item.contrast = record.contrast;
-                item.sizeKnown = !sizes[s + i].estimated;
+                item.sizeKnown = !sizes[k].estimated;
             }
             if (similar[s + i]) {
                 SimilarityWindow::Entry entry;
                 entry.id = item.id;
                 entry.date = asset.creationDate;
-                entry.print = isNew && measures[s + i] ? measures[s + i]->print : std::nullopt;
+                entry.print = isNew && measures[k] ? measures[k]->print : std::nullopt;
                 entry.isNew = isNew;
                 entry.ref = s + i;
                 const auto pairs = window.add(std::move(entry), fill);
@@ -336,11 +337,11 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             changed = changed || isNew;
             if (isNew) {
                 records.insert_or_assign(item.id, std::move(fresh));
+                measures[k].reset();
+                clips[k].reset();
             }
-            all.push_back(std::move(item));
-            measures[s + i].reset();
-            clips[s + i].reset();
         }
+        handled = end;
 
         report(end);
         changedInRun = changedInRun || changed;
@@ -354,10 +355,11 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
 
     // Every item has a record by now, so records of assets that are gone
     // exist only when there are more records than items (identifiers are unique).
-    if (complete && records.size() != all.size()) {
+    items.resize(handled);
+    if (complete && records.size() != items.size()) {
         std::unordered_set<std::string> ids;
-        ids.reserve(all.size());
-        for (const auto& item : all) {
+        ids.reserve(items.size());
+        for (const auto& item : items) {
             ids.insert(item.id);
         }
         const std::size_t before = records.size();
@@ -369,7 +371,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     } else {
         cache_.saveUnchanged(complete);
     }
-    return output(std::move(all), complete);
+    return output(std::move(items), complete);
 }
 
 PhotoScanner::Output PhotoScanner::last() const {
