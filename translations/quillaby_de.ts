@@ -849,6 +849,10 @@
         <source>in a folder whose files are always kept</source>
         <translation>in einem Ordner, dessen Dateien immer behalten werden</translation>
     </message>
+    <message>
+        <source>the longest copy</source>
+        <translation>die längste Kopie</translation>
+    </message>
 </context>
 <context>
     <name>ReviewView</name>
@@ -1061,6 +1065,10 @@
         <source>Forget everything kept apart</source>
         <translation>Alles Auseinandergehaltene vergessen</translation>
     </message>
+    <message>
+        <source>Check for changes when Quillaby starts</source>
+        <translation>Beim Start von Quillaby nach Änderungen suchen</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutsDialog</name>
@@ -1240,6 +1248,14 @@
     <message>
         <source>Scan my photos</source>
         <translation>Meine Fotos scannen</translation>
+    </message>
+    <message>
+        <source>Opening the last results…</source>
+        <translation>Die letzten Ergebnisse werden geöffnet…</translation>
+    </message>
+    <message>
+        <source>Last checked %1, from %2 photos and videos. Scan again to include what changed since.</source>
+        <translation>Zuletzt geprüft am %1, aus %2 Fotos und Videos. Erneut scannen, um seitherige Änderungen einzubeziehen.</translation>
     </message>
 </context>
 <context>
@@ -1433,6 +1449,28 @@
     <message>
         <source>Read %1 of %2 contacts</source>
         <translation>%1 von %2 Kontakten gelesen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n group(s) merged.</source>
+        <translation>
+            <numerusform>%n Gruppe zusammengeführt.</numerusform>
+            <numerusform>%n Gruppen zusammengeführt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicate contact(s) combined into the ones kept.</source>
+        <translation>
+            <numerusform>%n doppelter Kontakt wurde mit den behaltenen vereint.</numerusform>
+            <numerusform>%n doppelte Kontakte wurden mit den behaltenen vereint.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were.</source>
+        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were: %1.</source>
+        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war: %1.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren: %1.</numerusform></translation>
     </message>
 </context>
 <context>

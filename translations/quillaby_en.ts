@@ -126,6 +126,28 @@
             <numerusform>%n notes about the address book</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n group(s) merged.</source>
+        <translation>
+            <numerusform>%n group merged.</numerusform>
+            <numerusform>%n groups merged.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicate contact(s) combined into the ones kept.</source>
+        <translation>
+            <numerusform>%n duplicate contact was combined into the ones kept.</numerusform>
+            <numerusform>%n duplicate contacts were combined into the ones kept.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were.</source>
+        <translation><numerusform>%n other group could not be merged and stays as it was.</numerusform><numerusform>%n other groups could not be merged and stay as they were.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were: %1.</source>
+        <translation><numerusform>%n other group could not be merged and stays as it was: %1.</numerusform><numerusform>%n other groups could not be merged and stay as they were: %1.</numerusform></translation>
+    </message>
 </context>
 <context>
     <name>quillaby::FolderModel</name>

@@ -49,6 +49,7 @@ class CountingLibrary final : public PhotoLibrary {
 public:
     explicit CountingLibrary(PhotoLibrary& inner) : inner_(inner) {}
     std::atomic<int> pictures{0};
+    std::atomic<int> clips{0};
     LibraryAuthorization authorizationStatus() const override {
         return inner_.authorizationStatus();
     }
@@ -70,6 +71,11 @@ public:
     std::optional<Picture> pictureForDisplay(const std::string& id, int side) override {
         return inner_.pictureForDisplay(id, side);
     }
+    std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) override {
+        ++clips;
+        return withClips ? inner_.clipForMeasuring(id) : std::nullopt;
+    }
+    bool withClips = true; // false: videos are not opened while measuring, as before clips
     Status deleteAssets(const std::vector<std::string>&) override {
         return Status::denied("benchmarks never delete");
     }
@@ -84,9 +90,24 @@ private:
 struct FolderRun {
     double seconds = 0;
     int photos = 0, videos = 0, pictures = 0, filesOpened = 0;
+    double cpuSeconds = 0;                // of the whole process so far
+    long peakAfterLoadKB = 0, peakKB = 0; // the process's peak after loading the cache, at the end
 };
 
-FolderRun scanFolder(const fs::path& root, const fs::path& work) {
+long peakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+FolderRun scanFolder(const fs::path& root, const fs::path& work, bool withClips = true) {
     auto settings = newInMemorySettingsStore();
     settings->setText(FolderLibrary::kRootKey, IdentifierText::escape(root.string()));
     settings->setText(FolderLibrary::kAnswerKey, "allowed");
@@ -100,11 +121,15 @@ FolderRun scanFolder(const fs::path& root, const fs::path& work) {
     const auto start = Clock::now();
     FolderLibrary folder(*settings, access, confirm, trash, options);
     CountingLibrary library(folder);
+    library.withClips = withClips;
     ScanCache cache(work / "scan-cache.json");
+    FolderRun r;
+    r.peakAfterLoadKB = peakKilobytes();
     PhotoScanner scanner(library, cache);
     const auto out = scanner.run();
-    FolderRun r;
     r.seconds = since(start);
+    r.cpuSeconds = cpuSeconds();
+    r.peakKB = peakKilobytes();
     for (const auto& item : out.items) {
         (item.kind == MediaKind::video ? r.videos : r.photos)++;
     }
@@ -167,6 +192,25 @@ int folder(const fs::path& root) {
                 "an unchanged rescan: %s\n",
                 median(rescans), median(walks), median(rescans) / median(walks),
                 rewritten ? "yes" : "no");
+    // What the videos' clip descriptors add to a full scan: full scans with
+    // and without them in turn, each with an empty cache and index.
+    if (full.videos > 0) {
+        std::vector<double> with, without;
+        for (int r = 0; r < 2; ++r) {
+            for (bool clips : {false, true}) {
+                const fs::path fresh = work / ("fresh-" + std::to_string(r) + (clips ? "c" : ""));
+                fs::create_directories(fresh);
+                (clips ? with : without).push_back(scanFolder(root, fresh, clips).seconds);
+            }
+        }
+        std::printf("full scan with video clip descriptors %.2f s, without %.2f s (best of 2): "
+                    "+%.1f %%\n",
+                    *std::min_element(with.begin(), with.end()),
+                    *std::min_element(without.begin(), without.end()),
+                    100.0 * (*std::min_element(with.begin(), with.end()) /
+                                 *std::min_element(without.begin(), without.end()) -
+                             1.0));
+    }
     fs::remove_all(work);
     return 0;
 }
@@ -176,15 +220,11 @@ int folder(const fs::path& root) {
 int rescan(const fs::path& root, const fs::path& work) {
     fs::create_directories(work);
     const FolderRun run = scanFolder(root, work);
-    std::printf("scan: %d photos, %d videos in %.3f s (%d pictures decoded)\n", run.photos,
-                run.videos, run.seconds, run.pictures);
+    std::printf("scan: %d photos, %d videos in %.3f s (%d pictures decoded); process CPU %.2f s, "
+                "peak memory %.0f MB after loading the cache, %.0f MB at the end\n",
+                run.photos, run.videos, run.seconds, run.pictures, run.cpuSeconds,
+                run.peakAfterLoadKB / 1024.0, run.peakKB / 1024.0);
     return 0;
-}
-
-long peakKilobytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 void fillSynthetic(InMemoryLibrary& library, int n) {

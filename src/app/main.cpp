@@ -134,7 +134,9 @@ int main(int argc, char* argv[]) {
     // Every move to the Trash is remembered for this session's Undo.
     const auto trash = std::make_shared<RecordingTrashCan>(newDesktopTrashCan());
     FolderLibrary library(settings, accessPrompt, confirmPrompt, *trash);
-    AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
+    // The cache is read while the window opens.
+    AppModel model([] { return std::make_unique<ScanCache>(ScanCache::defaultURL()); }, library,
+                   settings);
     // "Open Settings" on the photo banner asks for the library folder again.
     model.setReconsiderAccess([&library] { return library.reconsiderAccess(); });
     // Settings shows the folder and can withdraw the permission.

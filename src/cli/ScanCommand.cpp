@@ -326,7 +326,7 @@ int run(const std::vector<std::string>& args) {
         writeCategory(out, results.result(kAllCategories[c]));
     }
     out << "}, \"skipped\": ";
-    writeSkipped(out, ScanSkipped::of(library.skipped(), output.items));
+    writeSkipped(out, ScanSkipped::of(library.skipped(), output.items, output.sigs));
     if (a.items) {
         out << ", \"items\": [";
         for (std::size_t i = 0; i < output.items.size(); ++i) {

@@ -14,6 +14,7 @@ struct SkippedFile {
         unreadableFile,   // a file that could not be opened
         unrecognised,     // named as a picture or video, but not one that can be read
         undecodable,      // a picture whose pixels could not be decoded (damaged, truncated)
+        undecodableVideo, // a video none of whose frames could be decoded
         tooLarge,         // larger than a scan reads
     };
 
@@ -34,6 +35,8 @@ constexpr std::string_view rawValue(SkippedFile::Reason reason) {
         return "unrecognised";
     case SkippedFile::Reason::undecodable:
         return "undecodable";
+    case SkippedFile::Reason::undecodableVideo:
+        return "undecodableVideo";
     case SkippedFile::Reason::tooLarge:
         return "tooLarge";
     }
@@ -51,6 +54,8 @@ constexpr std::string_view describe(SkippedFile::Reason reason) {
         return "Not a picture or video that can be read";
     case SkippedFile::Reason::undecodable:
         return "The picture is damaged or incomplete";
+    case SkippedFile::Reason::undecodableVideo:
+        return "The video is damaged or incomplete";
     case SkippedFile::Reason::tooLarge:
         return "Too large to look at";
     }

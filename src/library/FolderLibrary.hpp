@@ -13,10 +13,10 @@
 #pragma once
 
 #include "core/SettingsStore.hpp"
-#include "library/prompts/AccessPrompt.hpp"
 #include "library/index/AssetGrouping.hpp"
-#include "library/prompts/ConfirmPrompt.hpp"
 #include "library/PhotoLibrary.hpp"
+#include "library/prompts/AccessPrompt.hpp"
+#include "library/prompts/ConfirmPrompt.hpp"
 #include "library/trash/TrashCan.hpp"
 
 #include <filesystem>
@@ -78,11 +78,15 @@ public:
     LibraryAuthorization requestAuthorization() override;
     std::vector<AssetProperties>
     fetchAll(const std::function<void(std::size_t)>& progress = {}) override;
+    // The assets as the last listing left them in the index, when nothing was
+    // listed yet in this session. Reads no file.
+    std::vector<AssetProperties> fetchLast() override;
     std::vector<AssetProperties> fetch(const std::vector<std::string>& ids) override;
     std::vector<AssetResource> resources(const std::string& id) override;
     std::optional<Picture> pictureForMeasuring(const std::string& id, int side,
                                                Delivery delivery) override;
     std::optional<Picture> pictureForDisplay(const std::string& id, int side) override;
+    std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) override;
     Status deleteAssets(const std::vector<std::string>& ids) override;
     std::optional<std::string> videoLocation(const std::string& id) override;
     std::vector<SkippedFile> skipped() const override;
@@ -100,6 +104,9 @@ private:
     std::optional<FileFacts> factsOf(const std::string& relative, const std::string& name,
                                      bool* unreadable = nullptr);
     std::optional<Known> known(const std::string& id);
+    // Groups the files into assets and keeps them as the ones known; the
+    // assets' properties in library order.
+    std::vector<AssetProperties> adopt(const std::vector<AssetGrouping::ListedFile>& present);
     std::optional<Known> single(const std::string& id);
     std::optional<Picture> picture(const std::string& id, int side, bool fill);
 

@@ -141,10 +141,19 @@ InMemoryLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
         }
     }
     std::sort(all.begin(), all.end(), libraryOrder);
+    {
+        std::lock_guard lock(mutex_);
+        last_ = all;
+    }
     if (progress) {
         progress(all.size());
     }
     return all;
+}
+
+std::vector<AssetProperties> InMemoryLibrary::fetchLast() {
+    std::lock_guard lock(mutex_);
+    return last_;
 }
 
 std::vector<AssetProperties> InMemoryLibrary::fetch(const std::vector<std::string>& ids) {
@@ -221,6 +230,13 @@ Status InMemoryLibrary::deleteAssets(const std::vector<std::string>& ids) {
         }
     }
     return deletion_.result;
+}
+
+std::optional<ClipDescriptor> InMemoryLibrary::clipForMeasuring(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    ++counters_.clips;
+    auto it = assets_.find(id);
+    return it == assets_.end() ? std::nullopt : it->second.clip;
 }
 
 std::optional<std::string> InMemoryLibrary::videoLocation(const std::string& id) {

@@ -27,6 +27,7 @@ public:
         std::optional<Picture> picture; // scaled down to the asked side (never up)
         PictureMaker makePicture;       // when set, used instead of picture
         std::optional<std::string> videoLocation;
+        std::optional<ClipDescriptor> clip; // a video's, as clipForMeasuring gives it
     };
 
     // How the next deletions turn out.
@@ -45,6 +46,7 @@ public:
         int measuringPictures = 0;     // pictureForMeasuring calls
         int fastMeasuringPictures = 0; // of which asked with Delivery::fast
         int displayPictures = 0;       // pictureForDisplay calls
+        int clips = 0;                 // clipForMeasuring calls
         int fetchAllCalls = 0;
         int authorizationRequests = 0;
         std::vector<std::vector<std::string>> deletionRequests; // ids of each deleteAssets call
@@ -76,11 +78,14 @@ public:
     LibraryAuthorization requestAuthorization() override;
     std::vector<AssetProperties>
     fetchAll(const std::function<void(std::size_t)>& progress = {}) override;
+    // What the last fetchAll returned (the library's memory of its listing).
+    std::vector<AssetProperties> fetchLast() override;
     std::vector<AssetProperties> fetch(const std::vector<std::string>& ids) override;
     std::vector<AssetResource> resources(const std::string& id) override;
     std::optional<Picture> pictureForMeasuring(const std::string& id, int side,
                                                Delivery delivery) override;
     std::optional<Picture> pictureForDisplay(const std::string& id, int side) override;
+    std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) override;
     Status deleteAssets(const std::vector<std::string>& ids) override;
     std::optional<std::string> videoLocation(const std::string& id) override;
 
@@ -95,6 +100,7 @@ private:
     DeletionBehaviour deletion_;
     Counters counters_;
     std::map<std::string, int> picturesPerAsset_;
+    std::vector<AssetProperties> last_; // of the last fetchAll
 };
 
 } // namespace quillaby

@@ -10,6 +10,7 @@
 #include "core/image/Picture.hpp"
 #include "core/SkippedFile.hpp"
 #include "core/Status.hpp"
+#include "core/video/ClipDescriptor.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,10 @@ public:
     // how many files were looked at so far.
     virtual std::vector<AssetProperties>
     fetchAll(const std::function<void(std::size_t)>& progress = {}) = 0;
+    // The assets as the library last listed them, from its own memory and
+    // without looking at the files (in fetchAll's order); empty when it keeps
+    // none. Whether they are still there is for the next fetchAll to tell.
+    virtual std::vector<AssetProperties> fetchLast() { return {}; }
     // The assets that still exist among these identifiers, in the given order.
     virtual std::vector<AssetProperties> fetch(const std::vector<std::string>& ids) = 0;
     virtual std::vector<AssetResource> resources(const std::string& id) = 0;
@@ -83,6 +88,10 @@ public:
                                                        Delivery delivery) = 0;
     // A picture filling side × side (aspect fill; the caller crops), for display.
     virtual std::optional<Picture> pictureForDisplay(const std::string& id, int side) = 0;
+
+    // A video's clip descriptor (frames sampled over its length, decoded
+    // small); nothing for a photo or a video that cannot be decoded. Blocks.
+    virtual std::optional<ClipDescriptor> clipForMeasuring(const std::string& id) = 0;
 
     // Deletes the assets after the user confirms. A declined confirmation is
     // Status::cancelled; other failures may leave some assets deleted, so

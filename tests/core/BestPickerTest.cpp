@@ -127,6 +127,20 @@ MediaItem measured(std::string id, double sharpness, int w, int h, bool favorite
     return m;
 }
 
+MediaItem clip(std::string id, int width, double duration, std::int64_t bytes) {
+    MediaItem m = test::video(std::move(id), bytes);
+    m.pixelWidth = width;
+    m.pixelHeight = width * 9 / 16;
+    m.duration = duration;
+    return m;
+}
+
+MediaItem clipDated(std::string id, std::int64_t bytes, double secondsSince1970) {
+    MediaItem m = clip(std::move(id), 1920, 14, bytes);
+    m.date = at(secondsSince1970);
+    return m;
+}
+
 // The reason names the rule that separated the choice from its closest
 // rival, and the choice is best()'s own.
 TEST(BestPickerTest, ReasonNamesTheRuleThatDecided) {
@@ -181,6 +195,26 @@ TEST(BestPickerTest, ReasonNamesTheRuleThatDecided) {
          {measured("a", 90, 400, 400), measured("b", 5, 100, 100, true)},
          "b",
          Reason::favorite},
+        {"clip copies: the larger picture, though a smaller file",
+         Category::similar,
+         {clip("half", 960, 14, 900), clip("original", 1920, 14, 500)},
+         "original",
+         Reason::morePixels},
+        {"clip copies: the longer, though a smaller file",
+         Category::similar,
+         {clip("original", 1920, 14, 500), clip("cut", 1920, 12, 900)},
+         "original",
+         Reason::longer},
+        {"clip copies: as long, the older though a smaller file",
+         Category::similar,
+         {clipDated("copy", 900, 200), clipDated("original", 500, 100)},
+         "original",
+         Reason::oldest},
+        {"clip copies: as long (a few tenths apart), the larger file",
+         Category::similar,
+         {clip("a", 1920, 14.3, 500), clip("b", 1920, 14, 900)},
+         "b",
+         Reason::largerFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,8 +2,10 @@
 
 #include "core/grouping/GroupBuilder.hpp"
 #include "library/InMemoryLibrary.hpp"
+#include "library/scan/ScanSkipped.hpp"
 #include "media/ImageDecoder.hpp"
 #include "support/LibraryFixture.hpp"
+#include "support/MediaFixtures.hpp"
 #include "support/PhotoEdits.hpp"
 #include "support/ScenePictures.hpp"
 #include "support/TempDir.hpp"
@@ -198,8 +200,8 @@ TEST_F(PhotoScannerTest, ProgressAfterEveryBatch) {
 TEST_F(PhotoScannerTest, CancelledInTheThirdBatchFinishesItAndKeepsStaleRecords) {
     InMemoryLibrary library(pairedPhotos(100));
     ScanCache cache(cacheFile());
-    cache.records()["gone.jpg"] =
-        AssetRecord{1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt, std::nullopt};
+    cache.records()["gone.jpg"] = AssetRecord{
+        1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     int checks = 0;
     // The stop is asked while the third batch runs: it is seen before the fourth.
     const auto out = scan(library, cache, [&] { return ++checks > 3; });
@@ -412,6 +414,50 @@ TEST_F(PhotoScannerFolderTest, EditedCopiesAreNeverExactDuplicates) {
         names.insert(fs::path(item.id).filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"copy.png", "original.jpg", "reencoded.jpg"}));
+}
+
+// A folder with a clip, a smaller and a cut copy of it, another clip and a
+// video whose frames are gone: the copies are one Similar group that keeps
+// the original; the damaged video is reported and in no group; a rescan
+// opens no video.
+TEST_F(PhotoScannerFolderTest, CopiesOfAClipAreSimilarAndTheOriginalIsKept) {
+    namespace fs = std::filesystem;
+    using testing::ffmpeg;
+    const auto q = testing::quoted;
+    auto library = allowed();
+    const std::string x264 = " -c:v libx264 -preset veryfast -pix_fmt yuv420p ";
+    const fs::path original = root / "original.mp4";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25:duration=8" + x264 +
+                       "-crf 18 -movflags +faststart " + q(original)));
+    ASSERT_TRUE(ffmpeg("-i " + q(original) + " -vf scale=160:120" + x264 + "-crf 28 " +
+                       q(root / "small.mp4")));
+    ASSERT_TRUE(ffmpeg("-ss 2 -i " + q(original) + x264 + "-crf 18 " + q(root / "cut.mp4")));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i smptebars=size=320x240:rate=25:duration=8" + x264 +
+                       q(root / "other.mp4")));
+    fs::copy_file(original, root / "damaged.mp4");
+    fs::resize_file(root / "damaged.mp4", fs::file_size(original) / 20);
+
+    ScanCache cache(dir / "scan-cache.json");
+    const auto out = PhotoScanner(*library, cache).run({}, {});
+    ASSERT_EQ(out.items.size(), 5u);
+    const auto results = GroupBuilder::build(out.items, out.sigs, out.near, ScanSettings{});
+    const auto& similar = results.result(Category::similar).groups;
+    ASSERT_EQ(similar.size(), 1u);
+    std::set<std::string> names;
+    for (const auto& item : similar[0].items) {
+        names.insert(item.id);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"cut.mp4", "original.mp4", "small.mp4"}));
+    EXPECT_EQ(similar[0].keep, std::set<std::string>{"original.mp4"});
+    EXPECT_EQ(ScanSkipped::of({}, out.items, out.sigs),
+              (std::vector<SkippedFile>{{"damaged.mp4", SkippedFile::Reason::undecodableVideo}}));
+    EXPECT_EQ(cache.records().at("damaged.mp4").clip, std::vector<std::uint8_t>{});
+
+    reads = 0;
+    auto again = make();
+    const auto second = PhotoScanner(*again, cache).run({}, {});
+    EXPECT_EQ(second.sigs, out.sigs);
+    EXPECT_EQ(reads, 0) << "an unchanged rescan opens no video";
 }
 
 } // namespace

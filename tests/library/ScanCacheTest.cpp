@@ -1,5 +1,6 @@
 #include "library/scan/ScanCache.hpp"
 
+#include "core/video/ClipDescriptor.hpp"
 #include "library/IdentifierText.hpp"
 
 #include <cerrno>
@@ -61,9 +62,30 @@ ScanCache::Records sampleRecords() {
                                          41.25,
                                          std::unordered_map<std::string, float>{{"a", 0.1f}},
                                          std::nullopt,
-                                         signature(9)};
-    r["video.mp4"] =
-        AssetRecord{0, 1'866'240, std::nullopt, -1, -1, std::nullopt, true, std::nullopt};
+                                         signature(9),
+                                         std::nullopt};
+    r["video.mp4"] = AssetRecord{0,    1'866'240,    std::nullopt, -1, -1, std::nullopt,
+                                 true, std::nullopt, std::nullopt};
+    // A video's clip descriptor, and a video that could not be decoded.
+    ClipDescriptor clip;
+    clip.duration = 14.0;
+    clip.aspect = 16.0f / 9.0f;
+    for (const auto& sample : ClipDescriptor::plan(clip.duration)) {
+        ClipDescriptor::Frame f{sample.anchor, static_cast<float>(sample.offset), {}};
+        f.grey.fill(static_cast<std::uint8_t>(sample.offset * 10));
+        clip.frames.push_back(f);
+    }
+    r["clip.mp4"] = AssetRecord{
+        5, 700'000, std::nullopt, -1, -1, std::nullopt, std::nullopt, std::nullopt, clip.encode()};
+    r["damaged.mp4"] = AssetRecord{6,
+                                   300,
+                                   std::nullopt,
+                                   -1,
+                                   -1,
+                                   std::nullopt,
+                                   std::nullopt,
+                                   std::nullopt,
+                                   std::vector<std::uint8_t>{}};
     // A file name that is not UTF-8 and one that is.
     r[std::string("caf\xE9\xFF.jpg")] = AssetRecord{
         -5.5,
@@ -73,7 +95,8 @@ ScanCache::Records sampleRecords() {
         0,
         std::unordered_map<std::string, float>{{std::string("x\x80"), 0.59999996f}, {"ü", 1e-30f}},
         false,
-        std::vector<std::uint8_t>{3}};
+        std::vector<std::uint8_t>{3},
+        std::nullopt};
     return r;
 }
 
@@ -91,7 +114,7 @@ TEST_F(ScanCacheTest, SaveAndReloadKeepsEveryRecordExactly) {
     EXPECT_NEAR(secondsSince1970(*reloaded.date()), secondsSince1970(now()), 1.0);
 }
 
-TEST_F(ScanCacheTest, FileFollowsTheVersionFourFormat) {
+TEST_F(ScanCacheTest, FileFollowsTheVersionFiveFormat) {
     ScanCache cache(url_);
     cache.records()["p"] = AssetRecord{10.5,
                                        7,
@@ -100,16 +123,26 @@ TEST_F(ScanCacheTest, FileFollowsTheVersionFourFormat) {
                                        4,
                                        std::unordered_map<std::string, float>{{"q", 0.1f}},
                                        true,
-                                       std::vector<std::uint8_t>{0xFF}};
-    cache.records()["v"] =
-        AssetRecord{0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt, std::nullopt};
-    cache.records()[std::string("line\nbreak\x01")] =
-        AssetRecord{0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt, std::nullopt};
+                                       std::vector<std::uint8_t>{0xFF},
+                                       std::nullopt};
+    cache.records()["v"] = AssetRecord{0,
+                                       9,
+                                       std::nullopt,
+                                       -1,
+                                       -1,
+                                       std::nullopt,
+                                       std::nullopt,
+                                       std::nullopt,
+                                       std::vector<std::uint8_t>{1, 2}};
+    cache.records()[std::string("line\nbreak\x01")] = AssetRecord{
+        0, 9, std::nullopt, -1, -1, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     cache.save(false);
     const std::string text = readText();
     const auto j = nlohmann::json::parse(text);
-    EXPECT_EQ(j.at("version"), 4);
+    EXPECT_EQ(j.at("version"), 5);
     EXPECT_EQ(j.at("complete"), false);
+    EXPECT_EQ(j.at("records").at("v").at("clip"), "AQI=");
+    EXPECT_FALSE(j.at("records").at("p").contains("clip"));
     // The header on the first line, then one line per record, then the end.
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -118,7 +151,7 @@ TEST_F(ScanCacheTest, FileFollowsTheVersionFourFormat) {
         at = end + 1;
     }
     ASSERT_EQ(lines.size(), 5u) << text;
-    EXPECT_TRUE(lines[0].starts_with("{\"version\":4,")) << lines[0];
+    EXPECT_TRUE(lines[0].starts_with("{\"version\":5,")) << lines[0];
     EXPECT_TRUE(lines[0].ends_with("\"records\":{")) << lines[0];
     for (int i = 1; i <= 3; ++i) {
         EXPECT_TRUE(lines[std::size_t(i)].starts_with("\"")) << lines[std::size_t(i)];
@@ -127,8 +160,8 @@ TEST_F(ScanCacheTest, FileFollowsTheVersionFourFormat) {
     // The float is written by its shortest text.
     EXPECT_NE(text.find("\"q\":0.1}"), std::string::npos) << text;
     const auto& v = j.at("records").at("v");
-    EXPECT_EQ(v.size(), 4u) << v.dump(); // absent optionals are left out
-    for (const char* key : {"mod", "bytes", "sharp", "contrast"}) {
+    EXPECT_EQ(v.size(), 5u) << v.dump(); // absent optionals are left out
+    for (const char* key : {"mod", "bytes", "sharp", "contrast", "clip"}) {
         EXPECT_TRUE(v.contains(key)) << key;
     }
 }
@@ -149,7 +182,7 @@ TEST_F(ScanCacheTest, NearDistancesReadBackAsTheSameFloat) {
     {
         ScanCache cache(url_);
         cache.records()["p"] =
-            AssetRecord{1, 1, std::nullopt, 1, 1, near, std::nullopt, std::nullopt};
+            AssetRecord{1, 1, std::nullopt, 1, 1, near, std::nullopt, std::nullopt, std::nullopt};
         cache.save(false);
     }
     ScanCache reloaded(url_);
@@ -286,7 +319,7 @@ TEST_F(ScanCacheTest, BadRecordsAreSkippedAndTheGoodOnesKept) {
         for (const auto& [id, record] : cache.records()) {
             kept.insert(id);
             EXPECT_EQ(record, (AssetRecord{1, 2, std::nullopt, 3, 4, std::nullopt, std::nullopt,
-                                           std::nullopt}))
+                                           std::nullopt, std::nullopt}))
                 << c.what;
         }
         EXPECT_EQ(kept, c.kept) << c.what;
@@ -330,10 +363,10 @@ TEST_F(ScanCacheTest, OptionalMembersMayBeMissingOrNullAndUnknownMembersAreIgnor
               R"("est":false},"c":{"mod":2,"bytes":4.0,"sharp":0,"contrast":0,"near":{}}}})");
     ScanCache cache(url_);
     ASSERT_EQ(cache.records().size(), 3u);
-    EXPECT_EQ(cache.records().at("a"),
-              (AssetRecord{1, 2, std::nullopt, 3.5, 4, std::nullopt, std::nullopt, std::nullopt}));
-    EXPECT_EQ(cache.records().at("b"),
-              (AssetRecord{1.5, -3, std::nullopt, -1, -1, std::nullopt, false, std::nullopt}));
+    EXPECT_EQ(cache.records().at("a"), (AssetRecord{1, 2, std::nullopt, 3.5, 4, std::nullopt,
+                                                    std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(cache.records().at("b"), (AssetRecord{1.5, -3, std::nullopt, -1, -1, std::nullopt,
+                                                    false, std::nullopt, std::nullopt}));
     EXPECT_EQ(cache.records().at("c").bytes, 4);
     EXPECT_EQ(cache.records().at("c").near, (std::unordered_map<std::string, float>{}));
     EXPECT_FALSE(cache.complete());
@@ -459,7 +492,7 @@ TEST_F(ScanCacheTest, AVersionThreeFileKeepsItsRecords) {
     EXPECT_FALSE(cache.damaged());
     EXPECT_EQ(cache.records().at("b").sig, (std::vector<std::uint8_t>{1, 2}));
     EXPECT_TRUE(cache.saveUnchanged(true));
-    EXPECT_NE(readText().find("\"version\":4,"), std::string::npos);
+    EXPECT_NE(readText().find("\"version\":5,"), std::string::npos);
     EXPECT_EQ(ScanCache(url_).records(), cache.records());
 }
 
@@ -470,7 +503,8 @@ TEST_F(ScanCacheTest, ADamagedRecordLineCostsOnlyThatRecord) {
     ScanCache::Records twelve;
     for (int i = 1; i <= 12; ++i) {
         twelve["p" + std::to_string(i) + ".jpg"] = AssetRecord{
-            double(i), i, signature(i), 1.5, 2.5, std::nullopt, std::nullopt, std::nullopt};
+            double(i),    i,           signature(i), 1.5, 2.5, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt};
     }
     {
         ScanCache cache(url_);
@@ -565,7 +599,8 @@ TEST_F(ScanCacheTest, AKilledWriterLeavesTheOldOrTheNewFile) {
     ScanCache::Records large;
     for (int i = 0; i < 3000; ++i) {
         large["photo-" + std::to_string(i)] = AssetRecord{
-            double(i), i, signature(i), 1.5, 2.5, std::nullopt, std::nullopt, std::nullopt};
+            double(i),    i,           signature(i), 1.5, 2.5, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt};
     }
     {
         ScanCache cache(url_);

@@ -283,6 +283,8 @@ QString ReviewModel::keepReason(int group, const std::string& id) const {
         return text(QT_TRANSLATE_NOOP("ReviewModel", "the sharpest picture"));
     case BestPicker::Reason::morePixels:
         return text(QT_TRANSLATE_NOOP("ReviewModel", "the most pixels"));
+    case BestPicker::Reason::longer:
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "the longest copy"));
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "core/TextOrder.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace quillaby::BestPicker {
@@ -48,6 +49,41 @@ std::string oldestCopy(std::span<const MediaItem> items) {
         }
     }
     return choice->id;
+}
+
+bool allVideos(std::span<const MediaItem> items) {
+    return std::all_of(items.begin(), items.end(),
+                       [](const MediaItem& m) { return m.kind == MediaKind::video; });
+}
+
+// How deep a comparison under the original rule goes before the two differ:
+// favourite, pixels, length, date, bytes, identifier.
+int originalDepth(const MediaItem& a, const MediaItem& b) {
+    return a.favorite != b.favorite                                 ? 0
+           : a.pixels() != b.pixels()                               ? 1
+           : std::abs(a.duration - b.duration) > kSameLengthSeconds ? 2
+           : a.date != b.date                                       ? 3
+           : a.bytes != b.bytes                                     ? 4
+                                                                    : 5;
+}
+
+// True when candidate replaces current under the original rule.
+bool originalWins(const MediaItem& candidate, const MediaItem& current) {
+    switch (originalDepth(candidate, current)) {
+    case 0:
+        return candidate.favorite;
+    case 1:
+        return candidate.pixels() > current.pixels();
+    case 2:
+        return candidate.duration > current.duration;
+    case 3:
+        // A copy is made after its original; an absent date loses.
+        return candidate.date && (!current.date || *candidate.date < *current.date);
+    case 4:
+        return candidate.bytes > current.bytes;
+    default:
+        return textLess(candidate.id, current.id);
+    }
 }
 
 // The score rule's parts for one group.
@@ -162,12 +198,28 @@ std::optional<std::string> scored(std::span<const MediaItem> items) {
     return choice->id;
 }
 
+std::optional<std::string> original(std::span<const MediaItem> items) {
+    if (items.empty()) {
+        return std::nullopt;
+    }
+    const MediaItem* choice = &items.front();
+    for (const auto& item : items.subspan(1)) {
+        if (originalWins(item, *choice)) {
+            choice = &item;
+        }
+    }
+    return choice->id;
+}
+
 std::optional<std::string> best(std::span<const MediaItem> in, Category category) {
     if (in.empty()) {
         return std::nullopt;
     }
     if (category == Category::duplicates) {
         return oldestCopy(in);
+    }
+    if (category != Category::bursts && allVideos(in)) {
+        return original(in);
     }
     if (category == Category::bursts) {
         for (const auto& item : in) {
@@ -193,6 +245,17 @@ std::optional<Reason> reason(std::span<const MediaItem> in, Category category) {
     }
     if (category == Category::bursts && choice->burstPick) {
         return Reason::burstPick;
+    }
+    if (category != Category::bursts && allVideos(in)) {
+        int deepest = 0;
+        for (const auto& item : in) {
+            if (&item != choice) {
+                deepest = std::max(deepest, originalDepth(item, *choice));
+            }
+        }
+        constexpr Reason byDepth[] = {Reason::favorite, Reason::morePixels, Reason::longer,
+                                      Reason::oldest,   Reason::largerFile, Reason::firstByName};
+        return byDepth[deepest];
     }
     return scoreReason(in, *choice);
 }

@@ -12,7 +12,8 @@
 namespace quillaby::BestPicker {
 
 // Duplicates: the oldest copy (favourites first). Bursts: the first user
-// pick, else the score rule. Elsewhere: the score rule. Nothing when empty.
+// pick, else the score rule. Copies of one clip (a group of videos only):
+// the original rule. Elsewhere: the score rule. Nothing when empty.
 std::optional<std::string> best(std::span<const MediaItem> in, Category category);
 
 // The best-scoring item: 0.6 × relative sharpness + 0.4 × relative pixel
@@ -21,6 +22,14 @@ std::optional<std::string> best(std::span<const MediaItem> in, Category category
 // least a quarter of the largest pixel count, and half of that counts as 1.
 // Nothing when empty.
 std::optional<std::string> scored(std::span<const MediaItem> items);
+
+// Of copies of one video clip, the original: a favourite first, then the
+// most pixels, then the longest (lengths within kSameLengthSeconds count as
+// one), then the oldest (a copy is made after its original; undated last),
+// then the larger file, then the first identifier in text order. Never a
+// smaller or shorter copy over its original. Nothing when empty.
+inline constexpr double kSameLengthSeconds = 0.5;
+std::optional<std::string> original(std::span<const MediaItem> items);
 
 // Which rule made best() choose its item over the others: the first rule in
 // which the choice beats its closest rival.
@@ -33,6 +42,7 @@ enum class Reason {
     burstPick,   // the shot the user picked in the burst
     sharper,     // sharpness decided more than pixels
     morePixels,  // pixels decided more than sharpness
+    longer,      // as many pixels as another copy of the clip, and longer
 };
 // Why best() chooses what it chooses; nothing when empty.
 std::optional<Reason> reason(std::span<const MediaItem> in, Category category);

@@ -190,7 +190,8 @@ CategoryResult duplicates(const Input& in) {
     return groupedResult(Category::duplicates, std::move(groups));
 }
 
-// Each duplicate stands in through its kept copy; favourites are kept too.
+// Look-alike photos, and copies of one video clip (video pairs join videos
+// only). Each duplicate stands in through its kept copy; favourites are kept too.
 CategoryResult similar(const Input& in) {
     const auto& keeper = in.keeper;
     const float threshold = kSimilarityLevels[level(in.settings.similarity)];
@@ -218,7 +219,8 @@ CategoryResult similar(const Input& in) {
     std::vector<ItemGroup> groups;
     for (const auto& positions : sets.groups(in.prepared.first)) {
         auto members = membersOf(in, positions);
-        auto kept = BestPicker::scored(members);
+        // Photos by the score rule; copies of one video clip keep their original.
+        auto kept = BestPicker::best(members, Category::similar);
         if (!kept) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "core/grouping/CategoryBuilders.hpp"
 #include "core/grouping/ExactPairFinder.hpp"
+#include "core/video/ClipMatch.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,45 @@ namespace {
 
 bool sameBurst(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     return a && b && *a == *b;
+}
+
+// Videos that are copies of one clip become near pairs at their clip
+// distance, so that the similarity levels cut them as they cut photos.
+// Videos are compared only with videos whose length a trim could explain.
+void clipPairs(const std::vector<MediaItem>& items, const Signatures& sigs, Prepared& p) {
+    struct Clip {
+        std::uint32_t at;
+        ClipDescriptor descriptor;
+    };
+    std::vector<Clip> clips;
+    for (auto i : p.videos) {
+        if (p.first[i] != i) {
+            continue;
+        }
+        const auto it = sigs.find(items[i].id);
+        if (it == sigs.end()) {
+            continue;
+        }
+        if (auto d = ClipDescriptor::decode(it->second)) {
+            clips.push_back({i, std::move(*d)});
+        }
+    }
+    std::stable_sort(clips.begin(), clips.end(), [](const Clip& a, const Clip& b) {
+        return a.descriptor.duration < b.descriptor.duration;
+    });
+    for (std::size_t a = 0; a < clips.size(); ++a) {
+        for (std::size_t b = a + 1;
+             b < clips.size() &&
+             clips[b].descriptor.duration - clips[a].descriptor.duration <=
+                 std::max(ClipMatch::kMaxTrimSeconds, ClipMatch::kSameLengthSeconds);
+             ++b) {
+            const float d = ClipMatch::distance(clips[a].descriptor, clips[b].descriptor);
+            if (d <= kSimilarityLevels.back()) {
+                const auto [x, y] = std::minmax(clips[a].at, clips[b].at);
+                p.nearPairs.push_back(Prepared::NearPair{x, y, d});
+            }
+        }
+    }
 }
 
 } // namespace
@@ -113,6 +153,7 @@ Prepared prepare(const std::vector<MediaItem>& items, const Signatures& sigs, co
             p.nearPairs.push_back(Prepared::NearPair{*ia, *ib, distance});
         }
     }
+    clipPairs(items, sigs, p);
     return p;
 }
 

@@ -22,6 +22,10 @@ struct AssetRecord {
     // The fine signature (colour and detail) that tells a stored copy from an
     // edit of it; photos only, absent like sig.
     std::optional<std::vector<std::uint8_t>> fine;
+    // A video's encoded ClipDescriptor; empty when the video could not be
+    // decoded (so it is not tried again until it changes). Absent for photos
+    // and for videos measured before clips were.
+    std::optional<std::vector<std::uint8_t>> clip;
 
     bool operator==(const AssetRecord&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "library/index/VideoProbe.hpp"
 
+#include "core/video/ClipDescriptor.hpp"
 #include "library/index/DateText.hpp"
 #include "media/FileBytes.hpp"
 #include "media/SharedLibrary.hpp"
@@ -18,12 +19,15 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <QLoggingCategory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillaby::VideoProbe {
 
@@ -40,6 +44,8 @@ namespace {
     X(avformat, avformat_close_input)                                                              \
     X(avformat, avformat_find_stream_info)                                                         \
     X(avformat, av_read_frame)                                                                     \
+    X(avformat, av_seek_frame)                                                                     \
+    X(avformat, avformat_index_get_entry_from_timestamp)                                           \
     X(avformat, av_stream_get_side_data)                                                           \
     X(avcodec, avcodec_find_decoder)                                                               \
     X(avcodec, avcodec_alloc_context3)                                                             \
@@ -48,6 +54,7 @@ namespace {
     X(avcodec, avcodec_open2)                                                                      \
     X(avcodec, avcodec_send_packet)                                                                \
     X(avcodec, avcodec_receive_frame)                                                              \
+    X(avcodec, avcodec_flush_buffers)                                                              \
     X(avcodec, av_packet_alloc)                                                                    \
     X(avcodec, av_packet_free)                                                                     \
     X(avcodec, av_packet_unref)                                                                    \
@@ -371,6 +378,224 @@ std::optional<Picture> posterFrame(const std::filesystem::path& path, int side, 
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Squeezes the frame to kSide × kSide grey cells, upright: FFmpeg scales to
+// four times the side (area averaging), the cells average 4 × 4 of that.
+bool greyCells(const AVFrame* frame, int turns, ClipDescriptor::Frame& out) {
+    constexpr int kScaled = ClipDescriptor::kSide * 4;
+    SwsContext* sws = ff().sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), kScaled, kScaled,
+        AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr);
+    if (sws == nullptr) {
+        return false;
+    }
+    std::array<std::uint8_t, kScaled * kScaled> scaled{};
+    std::uint8_t* dst[4] = {scaled.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {kScaled, 0, 0, 0};
+    const int rows =
+        ff().sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    ff().sws_freeContext(sws);
+    if (rows <= 0) {
+        return false;
+    }
+    constexpr int n = ClipDescriptor::kSide;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < 4; ++dy) {
+                for (int dx = 0; dx < 4; ++dx) {
+                    sum += scaled[static_cast<std::size_t>((y * 4 + dy) * kScaled + x * 4 + dx)];
+                }
+            }
+            // Cell (x, y) of the stored picture; turned clockwise as shown.
+            int ox = x;
+            int oy = y;
+            if (turns == 1) {
+                ox = n - 1 - y;
+                oy = x;
+            } else if (turns == 2) {
+                ox = n - 1 - x;
+                oy = n - 1 - y;
+            } else if (turns == 3) {
+                ox = y;
+                oy = n - 1 - x;
+            }
+            out.grey[static_cast<std::size_t>(oy * n + ox)] =
+                static_cast<std::uint8_t>((sum + 8) / 16);
+        }
+    }
+    return true;
+}
+
+// Bounds the packets read for one sample on a stream that never yields it.
+constexpr int kMaxPacketsPerSample = 3000;
+// Without an index, a sample this close after the last decoded frame is
+// reached by decoding on rather than seeking.
+constexpr double kDecodeOnSeconds = 1.0;
+
+// Whether the moment at is reached sooner by decoding on from the last
+// frame (at decodedUpTo) than by seeking: when no key frame lies between
+// them, a seek would only decode the same frames again.
+bool decodeOn(AVStream* stream, double start, double decodedUpTo, double at) {
+    const double tb = av_q2d(stream->time_base);
+    const auto target = static_cast<std::int64_t>((start + at) / tb);
+    if (const AVIndexEntry* key =
+            ff().avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD)) {
+        return static_cast<double>(key->timestamp) * tb - start <= decodedUpTo + 1e-3;
+    }
+    return at - decodedUpTo <= kDecodeOnSeconds;
+}
+
+} // namespace
+
+std::optional<ClipDescriptor> clip(const std::filesystem::path& path) {
+    Input ctx = open(path);
+    if (!ctx || ff().avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+        return std::nullopt;
+    }
+    const int index = videoStream(ctx.get());
+    if (index < 0) {
+        return std::nullopt;
+    }
+    AVStream* stream = ctx->streams[index];
+    const double tb = av_q2d(stream->time_base);
+    if (!(tb > 0)) {
+        return std::nullopt;
+    }
+    // The picture's own length: a container's includes a longer sound track.
+    double duration = 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        duration = static_cast<double>(stream->duration) * tb;
+    } else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        duration = static_cast<double>(ctx->duration) / AV_TIME_BASE;
+    }
+    const int turns = quarterTurns(stream);
+    const int w = stream->codecpar->width;
+    const int h = stream->codecpar->height;
+    if (!(duration > 0) || w <= 0 || h <= 0) {
+        return std::nullopt;
+    }
+    const AVCodec* codec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) {
+        return std::nullopt;
+    }
+    std::unique_ptr<AVCodecContext, CodecCloser> dec(ff().avcodec_alloc_context3(codec));
+    if (!dec || ff().avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0) {
+        return std::nullopt;
+    }
+    // The scan measures several files at once; within one, frames are
+    // needed only as 16 × 16 cells, so the deblocking filter is left out and
+    // frames nothing refers to are not decoded (a sample then lands a frame
+    // or two late, which cells that coarse do not show).
+    dec->thread_count = 1;
+    dec->skip_loop_filter = AVDISCARD_ALL;
+    dec->skip_frame = AVDISCARD_NONREF;
+    if (ff().avcodec_open2(dec.get(), codec, nullptr) < 0) {
+        return std::nullopt;
+    }
+    std::unique_ptr<AVPacket, PacketCloser> packet(ff().av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameCloser> frame(ff().av_frame_alloc());
+    if (!packet || !frame) {
+        return std::nullopt;
+    }
+    const double start =
+        stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * tb : 0.0;
+
+    ClipDescriptor out;
+    out.duration = duration;
+    out.aspect = turns % 2 == 1 ? static_cast<float>(h) / static_cast<float>(w)
+                                : static_cast<float>(w) / static_cast<float>(h);
+    if (const AVRational sar = stream->codecpar->sample_aspect_ratio; sar.num > 0 && sar.den > 0) {
+        const double ratio = static_cast<double>(sar.num) / sar.den;
+        out.aspect = static_cast<float>(turns % 2 == 1 ? out.aspect / ratio : out.aspect * ratio);
+    }
+    // Samples in time order, each read from the first frame at or after its moment.
+    auto plan = ClipDescriptor::plan(duration);
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const double at = plan[i].anchor == ClipDescriptor::Anchor::start
+                              ? plan[i].offset
+                              : duration - plan[i].offset;
+        order.emplace_back(at, i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<std::optional<ClipDescriptor::Frame>> taken(plan.size());
+
+    double decodedUpTo = -1; // time of the last frame received; -1 before any
+    bool atEnd = false;
+    std::optional<ClipDescriptor::Frame> last; // the last frame's cells, for samples past the end
+    for (const auto& [at, i] : order) {
+        ClipDescriptor::Frame f;
+        f.anchor = plan[i].anchor;
+        f.offset = static_cast<float>(plan[i].offset);
+        if (decodedUpTo >= at - 1e-3) {
+            // Two samples within one frame: the same picture.
+            if (last) {
+                f.grey = last->grey;
+                taken[i] = f;
+            }
+            continue;
+        }
+        if (atEnd || decodedUpTo < 0 || !decodeOn(stream, start, decodedUpTo, at)) {
+            const auto target = static_cast<std::int64_t>((start + at) / tb);
+            if (ff().av_seek_frame(ctx.get(), index, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+                decodedUpTo >= 0) {
+                return std::nullopt;
+            }
+            ff().avcodec_flush_buffers(dec.get());
+            atEnd = false;
+        }
+        bool draining = false;
+        bool got = false;
+        for (int packets = 0; !got;) {
+            const int received = ff().avcodec_receive_frame(dec.get(), frame.get());
+            if (received == 0) {
+                const std::int64_t pts = frame->best_effort_timestamp;
+                const double t = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * tb - start
+                                                       : decodedUpTo + 1e-3;
+                if (t + 1e-3 < at) {
+                    continue; // before the moment: decoded only to reach it
+                }
+                if (!greyCells(frame.get(), turns, f)) {
+                    return std::nullopt;
+                }
+                decodedUpTo = t;
+                last = f;
+                taken[i] = f;
+                got = true;
+            } else if (received != AVERROR(EAGAIN) || draining ||
+                       ++packets > kMaxPacketsPerSample) {
+                atEnd = true; // the end, a decoder that gave up, or a stream without the moment
+                break;
+            } else if (ff().av_read_frame(ctx.get(), packet.get()) < 0) {
+                draining = true;
+                ff().avcodec_send_packet(dec.get(), nullptr);
+            } else {
+                if (packet->stream_index == index) {
+                    ff().avcodec_send_packet(dec.get(), packet.get());
+                }
+                ff().av_packet_unref(packet.get());
+            }
+        }
+        if (!got && last) {
+            // The stream ended before the moment: its last frame is what a
+            // player shows there.
+            f.grey = last->grey;
+            taken[i] = f;
+        }
+    }
+    for (auto& f : taken) {
+        if (f) {
+            out.frames.push_back(*f);
+        }
+    }
+    if (out.frames.empty()) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 } // namespace quillaby::VideoProbe

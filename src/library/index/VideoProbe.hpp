@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/image/Picture.hpp"
+#include "core/video/ClipDescriptor.hpp"
 #include "library/index/FileFacts.hpp"
 
 #include <filesystem>
@@ -20,5 +21,11 @@ std::optional<FileFacts> probe(const std::filesystem::path& path);
 // The first frame, rotation applied, scaled so that it fits inside
 // side × side (fill = false) or covers it (fill = true). Never enlarged.
 std::optional<Picture> posterFrame(const std::filesystem::path& path, int side, bool fill);
+
+// The clip's descriptor: frames sampled at the plan's moments, decoded
+// from the key frame before each (or on from the last sample when near),
+// squeezed to grey cells, rotation applied. None when the stream cannot be
+// decoded at all.
+std::optional<ClipDescriptor> clip(const std::filesystem::path& path);
 
 } // namespace quillaby::VideoProbe

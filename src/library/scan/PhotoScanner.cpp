@@ -29,6 +29,14 @@ double modSeconds(const AssetProperties& asset) {
     return asset.modificationDate ? secondsSince1970(*asset.modificationDate) : 0.0;
 }
 
+// The measurements of a cached record in the item.
+void takeMeasures(MediaItem& item, const AssetRecord& r) {
+    item.bytes = r.bytes;
+    item.sharpness = r.sharp;
+    item.contrast = r.contrast;
+    item.sizeKnown = !(r.est && *r.est);
+}
+
 // A figure that came out as NaN or infinity counts as not measured, so that
 // one odd picture can never make the cache file unwritable.
 double figure(double value) {
@@ -225,18 +233,18 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         items.push_back(meta(assets[i]));
         similar[i] = items[i].kind == MediaKind::photo && !items[i].isScreenshot;
         const auto it = records.find(items[i].id);
-        if (it != records.end() && it->second.mod == modSeconds(assets[i])) {
+        // A video measured before clips were has no clip (not even an empty one).
+        if (it != records.end() && it->second.mod == modSeconds(assets[i]) &&
+            (items[i].kind != MediaKind::video || it->second.clip)) {
             AssetRecord& r = it->second;
-            items[i].bytes = r.bytes;
-            items[i].sharpness = r.sharp;
-            items[i].contrast = r.contrast;
-            items[i].sizeKnown = !(r.est && *r.est);
+            takeMeasures(items[i], r);
             cached[i] = &r; // records is node-based: later insertions keep it valid
         } else {
             toMeasure.push_back(i);
         }
     }
     std::vector<std::optional<PhotoMeasure>> measures(total);
+    std::vector<std::optional<ClipDescriptor>> clips(total);
     std::vector<Size> sizes(total);
     MeasureStream stream(threads_, toMeasure.size(), [&](std::size_t k) {
         const std::size_t i = toMeasure[k];
@@ -246,6 +254,8 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             if (auto picture = thumbnail(library_, asset.localIdentifier, kMeasureSide)) {
                 measures[i] = PhotoMeasure::measure(*picture, similar[i]);
             }
+        } else if (asset.mediaType == AssetMediaType::video) {
+            clips[i] = library_.clipForMeasuring(asset.localIdentifier);
         }
     });
     int batches = 0;
@@ -289,6 +299,11 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
                 if (sizes[s + i].estimated) {
                     record.est = true;
                 }
+                if (item.kind == MediaKind::video) {
+                    // Empty when it could not be decoded: not tried again.
+                    record.clip =
+                        clips[s + i] ? clips[s + i]->encode() : std::vector<std::uint8_t>{};
+                }
                 item.bytes = record.bytes;
                 item.sharpness = record.sharp;
                 item.contrast = record.contrast;
@@ -324,6 +339,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
             }
             all.push_back(std::move(item));
             measures[s + i].reset();
+            clips[s + i].reset();
         }
 
         report(end);
@@ -356,6 +372,28 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
     return output(std::move(all), complete);
 }
 
+PhotoScanner::Output PhotoScanner::last() const {
+    const auto& records = cache_.records();
+    std::vector<MediaItem> items;
+    if (records.empty()) {
+        return output(std::move(items), cache_.complete());
+    }
+    const std::vector<AssetProperties> assets = library_.fetchLast();
+    items.reserve(std::min(assets.size(), records.size()));
+    for (const auto& asset : assets) {
+        if (asset.mediaType != AssetMediaType::image && asset.mediaType != AssetMediaType::video) {
+            continue;
+        }
+        const auto it = records.find(asset.localIdentifier);
+        if (it == records.end() || it->second.mod != modSeconds(asset)) {
+            continue; // not measured as it is now: only a scan tells
+        }
+        items.push_back(meta(asset));
+        takeMeasures(items.back(), it->second);
+    }
+    return output(std::move(items), cache_.complete());
+}
+
 PhotoScanner::Output PhotoScanner::output(std::vector<MediaItem> items, bool complete) const {
     Output out;
     const auto& records = cache_.records();
@@ -371,6 +409,10 @@ PhotoScanner::Output PhotoScanner::output(std::vector<MediaItem> items, bool com
                 sig.insert(sig.end(), r.fine->begin(), r.fine->end());
             }
             out.sigs[item.id] = std::move(sig);
+        }
+        if (const auto& r = it->second; r.clip && !r.clip->empty()) {
+            // A video's signature is its clip descriptor (see ClipMatch).
+            out.sigs[item.id] = *r.clip;
         }
         if (it->second.near && !it->second.near->empty()) {
             out.near[item.id] = *it->second.near;

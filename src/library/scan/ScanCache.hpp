@@ -13,13 +13,16 @@
 // <name>.unreadable at the first write), a failed write keeps the previous
 // file.
 //
-// File format (version 4): one JSON object {"version": 4, "complete": bool,
+// File format (version 5): one JSON object {"version": 5, "complete": bool,
 // "date": seconds since 2001-01-01 UTC, "records": {id: record}}, a record being
-// {"mod", "bytes", "sharp", "contrast"} plus the optional "sig" and "fine"
-// (Base64), "near" ({id: distance}) and "est" (true). The object's first line
+// {"mod", "bytes", "sharp", "contrast"} plus the optional "sig", "fine" and
+// "clip" (Base64; a video's clip descriptor, empty when it could not be
+// decoded), "near" ({id: distance}) and "est" (true). The object's first line
 // ends with "records":{, each record is a line of its own and the last line
-// is }}, so that one damaged record costs only its own line. Version 3 is the
-// same object without the line breaks and is read as it stands. Version 2 had
+// is }}, so that one damaged record costs only its own line. Version 4 is the
+// same without "clip" and version 3 the same object without the line breaks;
+// both are read as they stand (their videos, having no clip, are measured
+// again once). Version 2 had
 // no "fine": its records would pass edits as copies, so such a file is
 // measured again. Identifiers pass through IdentifierText so that any file
 // name survives.
@@ -52,7 +55,7 @@ public:
 
     // The content of the cache file.
     struct File {
-        static constexpr int kVersion = 4;
+        static constexpr int kVersion = 5;
         // The oldest version whose records are used as they stand.
         static constexpr int kOldestCurrent = 3;
         static constexpr bool current(int version) {

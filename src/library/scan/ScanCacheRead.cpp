@@ -204,6 +204,11 @@ std::optional<AssetRecord> record(od::value v) {
             r.fine = null ? std::nullopt : signature(value);
             return null || r.fine.has_value();
         }
+        if (key == "clip") {
+            const bool null = isNull(value);
+            r.clip = null ? std::nullopt : signature(value);
+            return null || r.clip.has_value();
+        }
         if (key == "est") {
             bool flag = false;
             if (isNull(value)) {

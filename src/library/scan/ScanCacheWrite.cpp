@@ -42,6 +42,9 @@ std::optional<json> recordJSON(const AssetRecord& r) {
     if (r.fine) {
         j["fine"] = Base64::encode(*r.fine);
     }
+    if (r.clip) {
+        j["clip"] = Base64::encode(*r.clip);
+    }
     if (r.near) {
         json near = json::object();
         for (const auto& [other, distance] : *r.near) {

@@ -4,8 +4,15 @@
 
 namespace quillaby::ScanSkipped {
 
-std::vector<SkippedFile> of(std::vector<SkippedFile> listing, const std::vector<MediaItem>& items) {
+std::vector<SkippedFile> of(std::vector<SkippedFile> listing, const std::vector<MediaItem>& items,
+                            const Signatures& sigs) {
     for (const auto& item : items) {
+        if (item.kind == MediaKind::video) {
+            if (!sigs.contains(item.id)) {
+                listing.push_back({item.id, SkippedFile::Reason::undecodableVideo});
+            }
+            continue;
+        }
         // A measured photo has a sharpness of 0 or more; -1 means no picture.
         if (item.kind != MediaKind::photo || item.sharpness >= 0) {
             continue;

@@ -4,6 +4,7 @@
 // be decoded (such a photo stays in the results unmeasured).
 #pragma once
 
+#include "core/grouping/GroupBuilder.hpp"
 #include "core/MediaItem.hpp"
 #include "core/SkippedFile.hpp"
 
@@ -12,7 +13,8 @@
 namespace quillaby::ScanSkipped {
 
 // The listing's skipped files, then the photos among items that could not be
-// measured, in item order.
-std::vector<SkippedFile> of(std::vector<SkippedFile> listing, const std::vector<MediaItem>& items);
+// measured and the videos without a clip descriptor in sigs, in item order.
+std::vector<SkippedFile> of(std::vector<SkippedFile> listing, const std::vector<MediaItem>& items,
+                            const Signatures& sigs);
 
 } // namespace quillaby::ScanSkipped

@@ -3,6 +3,7 @@
 #include "library/index/MetadataReader.hpp"
 #include "support/TempDir.hpp"
 
+#include <cstdlib>
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
 
@@ -317,6 +318,20 @@ void writeVideo(const fs::path& file, const VideoRecipe& recipe) {
     avcodec_free_context(&enc);
     avio_closep(&oc->pb);
     avformat_free_context(oc);
+}
+
+bool ffmpeg(const std::string& arguments) {
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string quoted(const std::filesystem::path& path) {
+    std::string out = "'";
+    for (char c : path.string()) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
 }
 
 } // namespace quillaby::testing

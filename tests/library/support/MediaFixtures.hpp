@@ -51,6 +51,10 @@ struct VideoRecipe {
     std::map<std::string, std::string> metadata; // container tags (QuickTime keys too)
 };
 void writeVideo(const std::filesystem::path& file, const VideoRecipe& recipe);
+// Runs the ffmpeg program with these arguments (paths quoted by the caller,
+// see quoted); true when it succeeded. For copies made by real encoders.
+bool ffmpeg(const std::string& arguments);
+std::string quoted(const std::filesystem::path& path);
 
 // An Apple iOS MakerNote block (big-endian) holding these ASCII tags.
 std::vector<std::uint8_t> appleMakerNote(const std::map<std::uint16_t, std::string>& tags,
