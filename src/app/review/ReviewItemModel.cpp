@@ -159,6 +159,8 @@ QVariant ReviewItemModel::data(const QModelIndex& index, int role) const {
                    : tr("%n name(s)", nullptr, int(item->otherNames.size()) + 1);
     case NamesDetailRole:
         return namesDetail(*item);
+    case LockedRole:
+        return review_->isLocked(group_, item->id);
     default:
         return {};
     }
@@ -182,6 +184,7 @@ QHash<int, QByteArray> ReviewItemModel::roleNames() const {
             {BestReasonRole, "bestReason"},
             {NamesNoteRole, "namesNote"},
             {NamesDetailRole, "namesDetail"},
+            {LockedRole, "locked"},
             {ShowKeepRole, "showKeep"},
             {CurrentRole, "current"},
             {ThumbSourceRole, "thumbSource"}};

@@ -42,6 +42,7 @@ public:
         ThumbSourceRole,               // the picture's image:// address
         NamesNoteRole,                 // "2 names" for a file with hard links; else ""
         NamesDetailRole,               // its other names, and whether moving it frees space
+        LockedRole,                    // always kept: in a folder whose files are always kept
     };
 
     explicit ReviewItemModel(QObject* parent = nullptr);

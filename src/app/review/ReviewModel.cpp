@@ -1,6 +1,6 @@
 #include "app/review/ReviewModel.hpp"
-#include "app/CategoryText.hpp"
 
+#include "app/CategoryText.hpp"
 #include "app/PathText.hpp"
 #include "app/review/ItemFile.hpp"
 #include "app/review/ItemIdText.hpp"
@@ -247,6 +247,11 @@ bool ReviewModel::isKept(int group, const std::string& id) const {
         return false;
     const ItemGroup& g = result_.groups[std::size_t(group)];
     return g.keep.contains(id) || g.locked.contains(id);
+}
+
+bool ReviewModel::isLocked(int group, const std::string& id) const {
+    return group >= 0 && group < int(result_.groups.size()) &&
+           result_.groups[std::size_t(group)].locked.contains(id);
 }
 
 QString ReviewModel::keepReason(int group, const std::string& id) const {

@@ -117,6 +117,8 @@ public:
     int position(int group, int row) const;
     bool isMarked(const std::string& id) const { return selection_.isMarked(id); }
     bool isKept(int group, const std::string& id) const;
+    // One the group always keeps (in a folder whose files are always kept).
+    bool isLocked(int group, const std::string& id) const;
     // The photo library's folder, below which its assets are files; empty
     // for folder results.
     std::filesystem::path libraryRoot() const;

@@ -24,6 +24,7 @@ Item {
     required property string bestReason
     required property string namesNote
     required property string namesDetail
+    required property bool locked
     required property bool showKeep
     required property bool current
 
@@ -167,6 +168,15 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.margins: 6
                 spacing: 3
+                Symbol {
+                    objectName: "tile-locked"
+                    visible: tile.locked
+                    name: "lock.fill"
+                    size: Theme.caption2.size + 1
+                    color: "white"
+                    style: Text.Raised
+                    styleColor: Qt.rgba(0, 0, 0, 0.33)
+                }
                 Symbol {
                     visible: tile.favorite
                     name: "heart.fill"
