@@ -483,6 +483,18 @@
         <source>Remove from the list</source>
         <translation>Aus der Liste entfernen</translation>
     </message>
+    <message>
+        <source>Keep everything here</source>
+        <translation>Alles hier behalten</translation>
+    </message>
+    <message>
+        <source>Keep everything in %1</source>
+        <translation>Alles in %1 behalten</translation>
+    </message>
+    <message>
+        <source>Files in this folder are never marked and are kept in every group.</source>
+        <translation>Dateien in diesem Ordner werden nie markiert und in jeder Gruppe behalten.</translation>
+    </message>
 </context>
 <context>
     <name>FoldersView</name>
@@ -834,6 +846,10 @@
         <translation>die meisten Pixel</translation>
     </message>
     <message>
+        <source>in a folder whose files are always kept</source>
+        <translation>in einem Ordner, dessen Dateien immer behalten werden</translation>
+    </message>
+    <message>
         <source>the longest copy</source>
         <translation>die längste Kopie</translation>
     </message>
@@ -1049,6 +1065,10 @@
         <source>Forget everything kept apart</source>
         <translation>Alles Auseinandergehaltene vergessen</translation>
     </message>
+    <message>
+        <source>Check for changes when Quillaby starts</source>
+        <translation>Beim Start von Quillaby nach Änderungen suchen</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutsDialog</name>
@@ -1228,6 +1248,14 @@
     <message>
         <source>Scan my photos</source>
         <translation>Meine Fotos scannen</translation>
+    </message>
+    <message>
+        <source>Opening the last results…</source>
+        <translation>Die letzten Ergebnisse werden geöffnet…</translation>
+    </message>
+    <message>
+        <source>Last checked %1, from %2 photos and videos. Scan again to include what changed since.</source>
+        <translation>Zuletzt geprüft am %1, aus %2 Fotos und Videos. Erneut scannen, um seitherige Änderungen einzubeziehen.</translation>
     </message>
 </context>
 <context>
@@ -1422,6 +1450,28 @@
         <source>Read %1 of %2 contacts</source>
         <translation>%1 von %2 Kontakten gelesen</translation>
     </message>
+    <message numerus="yes">
+        <source>%n group(s) merged.</source>
+        <translation>
+            <numerusform>%n Gruppe zusammengeführt.</numerusform>
+            <numerusform>%n Gruppen zusammengeführt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicate contact(s) combined into the ones kept.</source>
+        <translation>
+            <numerusform>%n doppelter Kontakt wurde mit den behaltenen vereint.</numerusform>
+            <numerusform>%n doppelte Kontakte wurden mit den behaltenen vereint.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were.</source>
+        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were: %1.</source>
+        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war: %1.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren: %1.</numerusform></translation>
+    </message>
 </context>
 <context>
     <name>quillaby::FolderModel</name>
@@ -1436,13 +1486,6 @@
     <message>
         <source>More than %1 images: similar images were not checked. Choose fewer folders to include them.</source>
         <translation>Mehr als %1 Bilder: Ähnliche Bilder wurden nicht geprüft. Wählen Sie weniger Ordner, um sie einzubeziehen.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n file(s) moved to the Trash. You can put them back from the Trash.</source>
-        <translation>
-            <numerusform>%n Datei wurde in den Papierkorb verschoben. Sie können sie aus dem Papierkorb zurückholen.</numerusform>
-            <numerusform>%n Dateien wurden in den Papierkorb verschoben. Sie können sie aus dem Papierkorb zurückholen.</numerusform>
-        </translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) could not be moved to the Trash (they may be locked or read-only).</source>
@@ -1466,6 +1509,20 @@
     <message>
         <source>Choose the folders to look through. Files are only read; nothing changes until you move files to the Trash.</source>
         <translation>Wählen Sie die zu durchsuchenden Ordner. Dateien werden nur gelesen; nichts ändert sich, bevor Sie Dateien in den Papierkorb verschieben.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) moved to the Trash. This frees no space: the same files have other names that stay.</source>
+        <translation>
+            <numerusform>%n Datei wurde in den Papierkorb verschoben. Das gibt keinen Platz frei: Dieselbe Datei hat weitere Namen, die bleiben.</numerusform>
+            <numerusform>%n Dateien wurden in den Papierkorb verschoben. Das gibt keinen Platz frei: Dieselben Dateien haben weitere Namen, die bleiben.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) moved to the Trash. Emptying the Trash frees %1; until then you can put them back.</source>
+        <translation>
+            <numerusform>%n Datei wurde in den Papierkorb verschoben. Das Leeren des Papierkorbs gibt %1 frei; bis dahin können Sie sie zurückholen.</numerusform>
+            <numerusform>%n Dateien wurden in den Papierkorb verschoben. Das Leeren des Papierkorbs gibt %1 frei; bis dahin können Sie sie zurückholen.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1565,10 +1622,40 @@
     </message>
 </context>
 <context>
+    <name>quillaby::ReviewItemModel</name>
+    <message>
+        <source>Also named %1</source>
+        <translation>Auch benannt als %1</translation>
+    </message>
+    <message>
+        <source>It has other names outside these folders: moving it to the Trash frees no space.</source>
+        <translation>Sie hat weitere Namen außerhalb dieser Ordner: In den Papierkorb verschoben, gibt sie keinen Platz frei.</translation>
+    </message>
+    <message>
+        <source>Its names are marked and moved together.</source>
+        <translation>Ihre Namen werden zusammen markiert und verschoben.</translation>
+    </message>
+    <message>
+        <source>named elsewhere too</source>
+        <translation>auch anderswo benannt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n name(s)</source>
+        <translation>
+            <numerusform>%n Name</numerusform>
+            <numerusform>%n Namen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quillaby::ReviewModel</name>
     <message>
         <source>Keep at least one item of each group. Use “Keep only this one” to keep a different one.</source>
         <translation>Behalten Sie mindestens ein Element jeder Gruppe. Mit „Nur dieses behalten“ behalten Sie ein anderes.</translation>
+    </message>
+    <message>
+        <source>This file is in a folder whose files are always kept.</source>
+        <translation>Diese Datei liegt in einem Ordner, dessen Dateien immer behalten werden.</translation>
     </message>
 </context>
 <context>

@@ -126,21 +126,50 @@
             <numerusform>%n notes about the address book</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n group(s) merged.</source>
+        <translation>
+            <numerusform>%n group merged.</numerusform>
+            <numerusform>%n groups merged.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicate contact(s) combined into the ones kept.</source>
+        <translation>
+            <numerusform>%n duplicate contact was combined into the ones kept.</numerusform>
+            <numerusform>%n duplicate contacts were combined into the ones kept.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were.</source>
+        <translation><numerusform>%n other group could not be merged and stays as it was.</numerusform><numerusform>%n other groups could not be merged and stay as they were.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other group(s) could not be merged and stay as they were: %1.</source>
+        <translation><numerusform>%n other group could not be merged and stays as it was: %1.</numerusform><numerusform>%n other groups could not be merged and stay as they were: %1.</numerusform></translation>
+    </message>
 </context>
 <context>
     <name>quillaby::FolderModel</name>
-    <message numerus="yes">
-        <source>%n file(s) moved to the Trash. You can put them back from the Trash.</source>
-        <translation>
-            <numerusform>%n file was moved to the Trash. You can put them back from the Trash.</numerusform>
-            <numerusform>%n files were moved to the Trash. You can put them back from the Trash.</numerusform>
-        </translation>
-    </message>
     <message numerus="yes">
         <source>%n file(s) could not be moved to the Trash (they may be locked or read-only).</source>
         <translation>
             <numerusform>%n file could not be moved to the Trash (they may be locked or read-only).</numerusform>
             <numerusform>%n files could not be moved to the Trash (they may be locked or read-only).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) moved to the Trash. This frees no space: the same files have other names that stay.</source>
+        <translation>
+            <numerusform>%n file was moved to the Trash. This frees no space: the same file has other names that stay.</numerusform>
+            <numerusform>%n files were moved to the Trash. This frees no space: the same files have other names that stay.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) moved to the Trash. Emptying the Trash frees %1; until then you can put them back.</source>
+        <translation>
+            <numerusform>%n file was moved to the Trash. Emptying the Trash frees %1; until then you can put it back.</numerusform>
+            <numerusform>%n files were moved to the Trash. Emptying the Trash frees %1; until then you can put them back.</numerusform>
         </translation>
     </message>
 </context>
@@ -168,6 +197,16 @@
         <translation>
             <numerusform>Group %1 · %n item</numerusform>
             <numerusform>Group %1 · %n items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>quillaby::ReviewItemModel</name>
+    <message numerus="yes">
+        <source>%n name(s)</source>
+        <translation>
+            <numerusform>%n name</numerusform>
+            <numerusform>%n names</numerusform>
         </translation>
     </message>
 </context>

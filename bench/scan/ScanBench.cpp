@@ -90,7 +90,22 @@ private:
 struct FolderRun {
     double seconds = 0;
     int photos = 0, videos = 0, pictures = 0, filesOpened = 0;
+    double cpuSeconds = 0;                // of the whole process so far
+    long peakAfterLoadKB = 0, peakKB = 0; // the process's peak after loading the cache, at the end
 };
+
+long peakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 FolderRun scanFolder(const fs::path& root, const fs::path& work, bool withClips = true) {
     auto settings = newInMemorySettingsStore();
@@ -108,10 +123,13 @@ FolderRun scanFolder(const fs::path& root, const fs::path& work, bool withClips 
     CountingLibrary library(folder);
     library.withClips = withClips;
     ScanCache cache(work / "scan-cache.json");
+    FolderRun r;
+    r.peakAfterLoadKB = peakKilobytes();
     PhotoScanner scanner(library, cache);
     const auto out = scanner.run();
-    FolderRun r;
     r.seconds = since(start);
+    r.cpuSeconds = cpuSeconds();
+    r.peakKB = peakKilobytes();
     for (const auto& item : out.items) {
         (item.kind == MediaKind::video ? r.videos : r.photos)++;
     }
@@ -202,15 +220,11 @@ int folder(const fs::path& root) {
 int rescan(const fs::path& root, const fs::path& work) {
     fs::create_directories(work);
     const FolderRun run = scanFolder(root, work);
-    std::printf("scan: %d photos, %d videos in %.3f s (%d pictures decoded)\n", run.photos,
-                run.videos, run.seconds, run.pictures);
+    std::printf("scan: %d photos, %d videos in %.3f s (%d pictures decoded); process CPU %.2f s, "
+                "peak memory %.0f MB after loading the cache, %.0f MB at the end\n",
+                run.photos, run.videos, run.seconds, run.pictures, run.cpuSeconds,
+                run.peakAfterLoadKB / 1024.0, run.peakKB / 1024.0);
     return 0;
-}
-
-long peakKilobytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 void fillSynthetic(InMemoryLibrary& library, int n) {

@@ -1,13 +1,18 @@
 // Time from the start of the program to the window's first frame, with a scan
-// cache of many records (default 100,000) that the photo model reads at start.
-// Runs itself as a child process per round so every round pays the whole
-// start: process, Qt, cache, QML. Prints figures; never fails.
+// cache of many records (default 100,000) that the photo model reads at start,
+// and to the frame that shows the last results. Runs itself as a child process
+// per round so every round pays the whole start: process, Qt, cache, QML.
+// Prints figures; never fails.
 //
 //   quillaby_startup_bench [records] [rounds]
+//   quillaby_startup_bench --real WORK LIBRARY [rounds]
 //
+// The second form starts on a real scan's cache and index (WORK as
+// `scan_bench rescan LIBRARY WORK` leaves it) over the folder library.
 // The child: the same steps as the application (model over the cache, the
 // window through QuillabyApp) under the offscreen platform, over an in-memory
-// library, address book and Trash so that nothing of the user's is touched.
+// address book and Trash (and library, for the first form) so that nothing
+// of the user's is touched.
 #include "app/AppModel.hpp"
 #include "app/contacts/ContactsModel.hpp"
 #include "app/folders/FolderModel.hpp"
@@ -17,14 +22,18 @@
 #include "app/prompts/QmlFolderChooser.hpp"
 #include "app/QuillabyApp.hpp"
 #include "contacts/AddressBookAccess.hpp"
-#include "library/InMemoryLibrary.hpp"
-#include "library/trash/InMemoryTrashCan.hpp"
-#include "library/scan/ScanCache.hpp"
 #include "contacts/stores/InMemoryContactStore.hpp"
+#include "library/FolderLibrary.hpp"
+#include "library/InMemoryLibrary.hpp"
+#include "library/prompts/InMemoryAccessPrompt.hpp"
+#include "library/prompts/InMemoryConfirmPrompt.hpp"
+#include "library/scan/ScanCache.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -78,7 +87,9 @@ bool writeCache(const std::string& path, int count) {
     return bool(out);
 }
 
-int child(int argc, char* argv[], const std::string& cachePath) {
+// libraryRoot empty: an in-memory library; else the folder library on it
+// with the index file beside the cache.
+int child(int argc, char* argv[], const std::string& cachePath, const std::string& libraryRoot) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
@@ -87,9 +98,23 @@ int child(int argc, char* argv[], const std::string& cachePath) {
     QmlConfirmPrompt confirmPrompt;
     QmlAddressBookChooser addressBookChooser;
     const auto folderChooser = std::make_shared<QmlFolderChooser>();
-    InMemoryLibrary library;
     auto settings = newInMemorySettingsStore();
-    AppModel model(std::make_unique<ScanCache>(cachePath), library, *settings);
+    InMemoryAccessPrompt folderAccess;
+    InMemoryConfirmPrompt folderConfirm;
+    InMemoryTrashCan folderTrash;
+    std::unique_ptr<PhotoLibrary> library;
+    if (libraryRoot.empty()) {
+        library = std::make_unique<InMemoryLibrary>();
+    } else {
+        FolderLibrary::Options options;
+        options.indexFile = std::filesystem::path(cachePath).parent_path() / "index.sqlite";
+        options.grantedRoot = libraryRoot;
+        library = std::make_unique<FolderLibrary>(*settings, folderAccess, folderConfirm,
+                                                  folderTrash, options);
+    }
+    // As the application makes it: the cache is read while the window opens.
+    AppModel model([cachePath] { return std::make_unique<ScanCache>(cachePath); }, *library,
+                   *settings);
     const auto addressBook = newInMemoryAddressBookAccess(
         std::make_shared<ContactStore::Memory>(), AddressBookAccess::Authorization::notDetermined);
     ContactsModel contacts(*addressBook);
@@ -103,6 +128,10 @@ int child(int argc, char* argv[], const std::string& cachePath) {
                         .addressBookChooser = &addressBookChooser,
                         .folderChooser = folderChooser.get()});
     double firstFrame = -1;
+    double resultsFrame = -1; // the first frame after the last results were read
+    bool resultsIn = !model.loading();
+    QObject::connect(&model, &AppModel::loadingChanged, &app,
+                     [&] { resultsIn = resultsIn || !model.loading(); });
     if (!window.load()) {
         std::fprintf(stderr, "window failed: %s\n", qPrintable(window.error()));
         return 1;
@@ -110,41 +139,59 @@ int child(int argc, char* argv[], const std::string& cachePath) {
     QObject::connect(window.window(), &QQuickWindow::frameSwapped, &app, [&] {
         if (firstFrame < 0) {
             firstFrame = msSinceStart();
+        }
+        if (resultsFrame < 0 && resultsIn) {
+            resultsFrame = msSinceStart();
+        }
+        if (resultsFrame >= 0) {
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        } else {
+            window.window()->update();
         }
     });
     QTimer::singleShot(10000, &app, &QCoreApplication::quit);
     app.exec();
-    std::printf("%.1f %.1f %.1f %zu\n", qtReady, modelReady, firstFrame,
-                model.cache().records().size());
+    std::printf("%.1f %.1f %.1f %.1f %zu %zu\n", qtReady, modelReady, firstFrame, resultsFrame,
+                model.loading() ? 0 : model.cache().records().size(), model.items().size());
     return firstFrame < 0 ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc == 3 && std::string(argv[1]) == "--child")
-        return child(1, argv, argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "--child")
+        return child(1, argv, argv[2], argc > 3 ? argv[3] : "");
 
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100'000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     QCoreApplication app(argc, argv);
+    const bool real = argc >= 4 && std::string(argv[1]) == "--real";
+    const int records = !real && argc > 1 ? std::atoi(argv[1]) : 100'000;
+    const int rounds = real       ? (argc > 4 ? std::atoi(argv[4]) : 5)
+                       : argc > 2 ? std::atoi(argv[2])
+                                  : 5;
     QTemporaryDir dir;
-    const std::string cachePath = dir.filePath(QStringLiteral("scan-cache.json")).toStdString();
-    if (!writeCache(cachePath, records)) {
-        std::fprintf(stderr, "could not write the cache\n");
-        return 1;
+    QStringList childArguments{QStringLiteral("--child")};
+    std::string cachePath;
+    if (real) {
+        cachePath = (std::filesystem::path(argv[2]) / "scan-cache.json").string();
+        childArguments << QString::fromStdString(cachePath) << QString::fromLocal8Bit(argv[3]);
+    } else {
+        cachePath = dir.filePath(QStringLiteral("scan-cache.json")).toStdString();
+        if (!writeCache(cachePath, records)) {
+            std::fprintf(stderr, "could not write the cache\n");
+            return 1;
+        }
+        childArguments << QString::fromStdString(cachePath);
     }
-    std::printf("cache: %d records, %.1f MB\n", records,
+    std::printf("cache: %s, %.1f MB\n", real ? "of a real scan" : "synthetic",
                 double(QFileInfo(QString::fromStdString(cachePath)).size()) / 1e6);
-    std::printf("round  wall ms  (in child: Qt ready, model ready, first frame)\n");
+    std::printf("round  wall ms  (in child, ms: Qt ready, model ready, first frame, frame with "
+                "the last results; records, items shown)\n");
     std::vector<double> walls;
     for (int r = 0; r < rounds; ++r) {
         QProcess proc;
         QElapsedTimer timer;
         timer.start();
-        proc.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--child"), QString::fromStdString(cachePath)});
+        proc.start(QCoreApplication::applicationFilePath(), childArguments);
         proc.waitForFinished(30000);
         const double wall = double(timer.nsecsElapsed()) / 1e6;
         const QString out = QString::fromLocal8Bit(proc.readAllStandardOutput()).trimmed();
@@ -154,7 +201,7 @@ int main(int argc, char* argv[]) {
             continue;
         }
         walls.push_back(wall);
-        std::printf("%5d  %7.1f  (%s; records loaded last)\n", r + 1, wall, qPrintable(out));
+        std::printf("%5d  %7.1f  (%s)\n", r + 1, wall, qPrintable(out));
     }
     if (!walls.empty()) {
         std::sort(walls.begin(), walls.end());

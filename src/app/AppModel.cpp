@@ -24,19 +24,106 @@ AppModel::AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library,
                    SettingsStore& settingsStore, QObject* parent)
     : QObject(parent), library_(library), settingsStore_(settingsStore),
       access_(quillaby::photoAccess(library.authorizationStatus())),
-      settings_(ScanSettings::load(settingsStore)), cache_(std::move(cache)) {
-    hasPartial_ = !cache_->complete() && !cache_->records().empty();
+      settings_(ScanSettings::load(settingsStore)),
+      scanAtStart_(settingsStore.integer(kScanAtStartKey).value_or(0) != 0),
+      cache_(std::move(cache)) {
+    takeCacheState();
+    if (allowed() && !cache_->records().empty()) {
+        loadLast({});
+    } else if (allowed() && scanAtStart_) {
+        runScan();
+    }
+}
+
+AppModel::AppModel(CacheOpener openCache, PhotoLibrary& library, SettingsStore& settingsStore,
+                   QObject* parent)
+    : QObject(parent), library_(library), settingsStore_(settingsStore),
+      access_(quillaby::photoAccess(library.authorizationStatus())),
+      settings_(ScanSettings::load(settingsStore)),
+      scanAtStart_(settingsStore.integer(kScanAtStartKey).value_or(0) != 0) {
+    loadLast(std::move(openCache));
+}
+
+bool AppModel::allowed() const {
+    return access_ == PhotoAccess::full || access_ == PhotoAccess::limited;
+}
+
+void AppModel::takeCacheState() {
+    setHasPartial(!cache_->complete() && !cache_->records().empty());
     if (cache_->date()) {
-        lastScanDate_ = qDate(*cache_->date());
+        setLastScanDate(qDate(*cache_->date()));
     }
     if (cache_->damaged()) {
         // The damaged file is kept beside the new one at the next save.
-        message_ = cache_->skippedRecords() > 0
+        setMessage(cache_->skippedRecords() > 0
                        ? tr("Saved measurements that could not be read: %n. Those photos are "
                             "measured again at the next scan.",
                             nullptr, cache_->skippedRecords())
                        : tr("Part of the saved scan could not be read; what is missing is "
-                            "measured again at the next scan.");
+                            "measured again at the next scan."));
+    }
+}
+
+void AppModel::loadLast(CacheOpener openCache) {
+    setLoading(true);
+    const bool readLast = allowed();
+    scanJob_.start([this, openCache = std::move(openCache), readLast](std::stop_token) {
+        std::shared_ptr<ScanCache> opened = openCache ? openCache() : nullptr;
+        ScanCache& cache = opened ? *opened : *cache_;
+        auto output = std::make_shared<PhotoScanner::Output>();
+        auto prepared = std::make_shared<GroupBuilder::Prepared>();
+        if (readLast && !cache.records().empty()) {
+            *output = PhotoScanner(library_, cache).last();
+            *prepared = GroupBuilder::prepare(output->items, output->sigs, output->near);
+        }
+        scanJob_.post([this, opened, output, prepared]() mutable {
+            showLast(std::move(opened), std::move(*output), std::move(*prepared));
+        });
+    });
+}
+
+void AppModel::showLast(std::shared_ptr<ScanCache> opened, PhotoScanner::Output output,
+                        GroupBuilder::Prepared prepared) {
+    if (opened) {
+        cache_ = std::move(opened);
+        takeCacheState();
+    }
+    setLoading(false);
+    if (allowed() && !output.items.empty() && !results_) {
+        items_ = std::move(output.items);
+        sigs_ = std::move(output.sigs);
+        near_ = std::move(output.near);
+        prepared_ = std::move(prepared);
+        setLastScanComplete(output.complete);
+        setEarlierResults(true);
+        results_ = ScanResults{{}, 0, now()};
+        rebuild();
+    }
+    if (scanWhenLoaded_ || (scanAtStart_ && allowed())) {
+        scanWhenLoaded_ = false;
+        startScan();
+    }
+}
+
+void AppModel::setLoading(bool value) {
+    if (loading_ != value) {
+        loading_ = value;
+        emit loadingChanged();
+    }
+}
+
+void AppModel::setEarlierResults(bool value) {
+    if (earlierResults_ != value) {
+        earlierResults_ = value;
+        emit earlierResultsChanged();
+    }
+}
+
+void AppModel::setScanAtStart(bool value) {
+    if (scanAtStart_ != value) {
+        scanAtStart_ = value;
+        settingsStore_.setInteger(kScanAtStartKey, value ? 1 : 0);
+        emit scanAtStartChanged();
     }
 }
 
@@ -305,6 +392,10 @@ void AppModel::startScan() {
     if (!canScan() || askingAccess_) {
         return;
     }
+    if (loading_) {
+        scanWhenLoaded_ = true;
+        return;
+    }
     const auto scanIfAllowed = [this] {
         if (access_ == PhotoAccess::full || access_ == PhotoAccess::limited) {
             if (canScan()) {
@@ -333,6 +424,10 @@ void AppModel::stopScan() {
 
 void AppModel::runScan() {
     if (scanning_) {
+        return;
+    }
+    if (loading_) {
+        scanWhenLoaded_ = true;
         return;
     }
     setScanning(true);
@@ -376,6 +471,7 @@ void AppModel::finish(PhotoScanner::Output output, std::optional<GroupBuilder::P
     near_ = std::move(output.near);
     prepared_ = std::move(prepared);
     setScanning(false);
+    setEarlierResults(false);
     setHasPartial(!output.complete);
     setLastScanComplete(output.complete);
     setLastScanDate(qDate(now()));
@@ -424,7 +520,7 @@ void AppModel::rebuild() {
 }
 
 void AppModel::forgetResults() {
-    if (scanning_) {
+    if (scanning_ || loading_) {
         return;
     }
     cache_->forget();
@@ -442,6 +538,7 @@ void AppModel::forgetResults() {
     setHasPartial(false);
     setLastScanDate(QDateTime());
     setLastScanComplete(false);
+    setEarlierResults(false);
 }
 
 bool AppModel::deleteItems(const QStringList& ids) {

@@ -66,6 +66,14 @@ class AppModel : public QObject {
     Q_PROPERTY(bool hasPartial READ hasPartial NOTIFY hasPartialChanged)
     Q_PROPERTY(QDateTime lastScanDate READ lastScanDate NOTIFY lastScanDateChanged)
     Q_PROPERTY(bool lastScanComplete READ lastScanComplete NOTIFY lastScanCompleteChanged)
+    // The last scan's results are being read at start (from the cache and the
+    // library's memory of its listing).
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The results shown are the last scan's from before this start: nothing
+    // was checked since (lastScanDate says when it was).
+    Q_PROPERTY(bool earlierResults READ earlierResults NOTIFY earlierResultsChanged)
+    // Whether a scan starts by itself once the last results are shown.
+    Q_PROPERTY(bool scanAtStart READ scanAtStart WRITE setScanAtStart NOTIFY scanAtStartChanged)
     Q_PROPERTY(int similarity READ similarity WRITE setSimilarity NOTIFY settingsChanged)
     Q_PROPERTY(int blur READ blur WRITE setBlur NOTIFY settingsChanged)
     Q_PROPERTY(int largeVideoMB READ largeVideoMB WRITE setLargeVideoMB NOTIFY settingsChanged)
@@ -89,10 +97,22 @@ public:
     static QString nothingDeletedPrefix() { return tr("Nothing was deleted: "); }
     static QString partlyDeletedPrefix() { return tr("Some items could not be deleted: "); }
 
+    static constexpr const char* kScanAtStartKey = "scanAtStart";
+
     // Reads the authorisation (without prompting) and the settings, and takes
-    // hasPartial and lastScanDate from the cache. library and settingsStore
-    // must outlive the model.
+    // hasPartial and lastScanDate from the cache. When access is granted and
+    // the cache holds records, the last results are then read on a worker and
+    // shown (loading meanwhile); with scanAtStart a scan follows. library and
+    // settingsStore must outlive the model.
     AppModel(std::unique_ptr<ScanCache> cache, PhotoLibrary& library, SettingsStore& settingsStore,
+             QObject* parent = nullptr);
+    // Opens the cache, which reads its file; for a large library that takes
+    // a while.
+    using CacheOpener = std::function<std::unique_ptr<ScanCache>()>;
+    // As above, but the cache is opened on the worker that reads the last
+    // results, so that the window shows at once: until then loading is true
+    // and hasPartial, lastScanDate and the cache's message are not known yet.
+    AppModel(CacheOpener openCache, PhotoLibrary& library, SettingsStore& settingsStore,
              QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -117,6 +137,10 @@ public:
     // Invalid when absent.
     QDateTime lastScanDate() const { return lastScanDate_; }
     bool lastScanComplete() const { return lastScanComplete_; }
+    bool loading() const { return loading_; }
+    bool earlierResults() const { return earlierResults_; }
+    bool scanAtStart() const { return scanAtStart_; }
+    void setScanAtStart(bool value);
     int similarity() const { return settings_.similarity; }
     int blur() const { return settings_.blur; }
     int largeVideoMB() const { return settings_.largeVideoMB; }
@@ -132,6 +156,7 @@ public:
     const std::vector<MediaItem>& items() const { return items_; }
     const Signatures& sigs() const { return sigs_; }
     const NearMap& near() const { return near_; }
+    // Valid once loading is over (at once for a model given its cache).
     ScanCache& cache() { return *cache_; }
     // The library the model scans (the preview asks it where a video is).
     PhotoLibrary& library() const { return library_; }
@@ -155,7 +180,8 @@ public:
     // Reads the authorisation again, without prompting.
     Q_INVOKABLE void refreshAccess();
     // Asks for access when it was never asked, then scans; refused while a
-    // scan or deletion runs.
+    // scan or deletion runs. While the last results are read, the scan
+    // starts once they are shown.
     Q_INVOKABLE void startScan();
     // Asks the running scan to stop after its current batch.
     Q_INVOKABLE void stopScan();
@@ -194,7 +220,7 @@ public:
     Q_INVOKABLE void stopUsingLibrary();
 
     // Empties the cache (deleting its file) and returns to the never-scanned
-    // state; refused while scanning.
+    // state; refused while scanning or reading the last results.
     Q_INVOKABLE void forgetResults();
     // Deletes the assets through the library. Returns false at once (changing
     // nothing) for an empty list or while a scan or deletion runs; otherwise
@@ -230,6 +256,9 @@ signals:
     void hasPartialChanged();
     void lastScanDateChanged();
     void lastScanCompleteChanged();
+    void loadingChanged();
+    void earlierResultsChanged();
+    void scanAtStartChanged();
     void libraryFolderChanged();
     void keptApartChanged();
     // A scan ended (finished or stopped) and its results are in.
@@ -250,6 +279,16 @@ private:
     void setLastScanDate(const QDateTime& value);
     void setLastScanComplete(bool value);
     void askAccess(std::function<void()> then, bool reconsider = false);
+    bool allowed() const; // access full or limited
+    // hasPartial, lastScanDate and the message from the cache as read.
+    void takeCacheState();
+    // Opens the cache when openCache is set, then reads the last results on
+    // the scan's worker when access allows; showLast takes both.
+    void loadLast(CacheOpener openCache);
+    void showLast(std::shared_ptr<ScanCache> opened, PhotoScanner::Output output,
+                  GroupBuilder::Prepared prepared);
+    void setLoading(bool value);
+    void setEarlierResults(bool value);
     void updateLibraryFolder();
     void deletionAnswered(const std::vector<std::string>& asked, const Status& status,
                           const std::vector<std::string>& remaining,
@@ -287,6 +326,10 @@ private:
     bool hasPartial_ = false;
     QDateTime lastScanDate_;
     bool lastScanComplete_ = false;
+    bool loading_ = false;
+    bool earlierResults_ = false;
+    bool scanAtStart_ = false;
+    bool scanWhenLoaded_ = false; // asked for while the last results were read
     std::vector<MediaItem> items_;
     Signatures sigs_;
     NearMap near_;
@@ -305,7 +348,7 @@ private:
     QString libraryFolder_;
     bool libraryAllowed_ = false;
     bool libraryFolderMissing_ = false;
-    std::unique_ptr<ScanCache> cache_;
+    std::shared_ptr<ScanCache> cache_; // null until opened (see CacheOpener)
     // Last members: destroyed first, stopping the scan and waiting for every
     // worker while everything they use still exists.
     BackgroundJob scanJob_{this};

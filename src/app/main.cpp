@@ -134,7 +134,9 @@ int main(int argc, char* argv[]) {
     // Every move to the Trash is remembered for this session's Undo.
     const auto trash = std::make_shared<RecordingTrashCan>(newDesktopTrashCan());
     FolderLibrary library(settings, accessPrompt, confirmPrompt, *trash);
-    AppModel model(std::make_unique<ScanCache>(ScanCache::defaultURL()), library, settings);
+    // The cache is read while the window opens.
+    AppModel model([] { return std::make_unique<ScanCache>(ScanCache::defaultURL()); }, library,
+                   settings);
     // "Open Settings" on the photo banner asks for the library folder again.
     model.setReconsiderAccess([&library] { return library.reconsiderAccess(); });
     // Settings shows the folder and can withdraw the permission.
@@ -150,6 +152,12 @@ int main(int argc, char* argv[]) {
     ContactsModel contacts(*addressBook);
     FolderModel folders(trash, folderChooser);
     folders.rememberIn(settings);
+    // "Not the same" in the folder search shares the photos' memory.
+    folders.setKeptApart(
+        {.groups = [&keptApart] { return keptApart.fileGroups(); },
+         .remember = [&keptApart](std::vector<std::string> keys, std::vector<std::string> paths) {
+             return keptApart.rememberFiles(std::move(keys), std::move(paths));
+         }});
     // Assets are files below the library's root, so they share the desktop's thumbnails.
     ThumbLoader::Options thumbOptions;
     thumbOptions.library = &library;

@@ -21,8 +21,9 @@ int storedLevel() {
 int run(const std::vector<std::string>& args) {
     const FoldersSimilar similar{
         storedLevel, [] { return FolderModel::tooManyImagesMessage().toStdString(); },
-        [](const std::vector<std::filesystem::path>& folders, float threshold) {
-            return FolderSearch::run(folders, true, threshold, {});
+        [](const std::vector<std::filesystem::path>& folders, float threshold,
+           const FolderSearch::Decisions& decisions) {
+            return FolderSearch::run(folders, true, threshold, {}, decisions);
         }};
     return runFolders(args, &similar);
 }

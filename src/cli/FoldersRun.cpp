@@ -1,6 +1,12 @@
-// quillaby-cli folders DIR… [--no-similar] [--similarity N]: the folder
-// search without a window. Prints the exact duplicates and similar images as
-// JSON on one line; never moves anything to the Trash. What could not be read
+// quillaby-cli folders DIR… [--no-similar] [--similarity N]
+// [--keep-everything-in DIR]… [--ignore-kept-apart]: the folder search
+// without a window. Prints the exact duplicates and similar images as JSON
+// on one line; never moves anything to the Trash. Files below a folder given
+// with --keep-everything-in (which is searched too) are always kept: listed
+// under a group's "locked", never suggested. A file with further names
+// (hard links) lists them under its group's "otherNames". The groups the user said are
+// not the same in the window (kept-apart.json) stay apart unless
+// --ignore-kept-apart; the CLI never changes that memory. What could not be read
 // is listed under "skipped" ({"path", "reason"}) and told in "message". Paths are written with
 // JsonText, so names holding bytes that are not UTF-8 stay exact (see
 // folders/JsonText.hpp for how to turn them back into bytes).
@@ -9,6 +15,7 @@
 #include "Command.hpp"
 #include "core/grouping/GroupBuilder.hpp"
 #include "folders/JsonText.hpp"
+#include "library/keptapart/KeptApartStore.hpp"
 
 #include <cstring>
 #include <dirent.h>
@@ -51,7 +58,33 @@ void writeGroups(std::ostream& out, const std::vector<ItemGroup>& groups) {
             out << (first ? "" : ", ") << JsonText::quoted(k);
             first = false;
         }
-        out << "]}";
+        out << "]";
+        // A file's further names (hard links), which go to the Trash with it.
+        first = true;
+        for (const auto& item : group.items) {
+            if (item.otherNames.empty()) {
+                continue;
+            }
+            out << (first ? ", \"otherNames\": {" : ", ") << JsonText::quoted(item.id) << ": [";
+            for (std::size_t n = 0; n < item.otherNames.size(); ++n) {
+                out << (n ? ", " : "") << JsonText::quoted(item.otherNames[n]);
+            }
+            out << "]";
+            first = false;
+        }
+        if (!first) {
+            out << "}";
+        }
+        if (!group.locked.empty()) {
+            out << ", \"locked\": [";
+            first = true;
+            for (const auto& k : group.locked) {
+                out << (first ? "" : ", ") << JsonText::quoted(k);
+                first = false;
+            }
+            out << "]";
+        }
+        out << "}";
     }
     out << "]}";
 }
@@ -64,8 +97,10 @@ int runFolders(const std::vector<std::string>& args, const FoldersSimilar* suppo
         return kExitOk;
     }
     bool similar = true;
+    bool ignoreKeptApart = false;
     std::optional<int> level;
     std::vector<std::filesystem::path> folders;
+    FolderSearch::Decisions decisions;
     bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto& a = args[i];
@@ -87,6 +122,27 @@ int runFolders(const std::vector<std::string>& args, const FoldersSimilar* suppo
                 return usageError("--similarity must be 0, 1 or 2, not '" + value + "'");
             }
             level = value[0] - '0';
+        } else if (!optionsDone && a == "--ignore-kept-apart") {
+            ignoreKeptApart = true;
+        } else if (!optionsDone &&
+                   (a == "--keep-everything-in" || a.starts_with("--keep-everything-in="))) {
+            std::string value;
+            if (a == "--keep-everything-in") {
+                if (++i == args.size()) {
+                    return usageError("--keep-everything-in needs a folder");
+                }
+                value = args[i];
+            } else {
+                value = a.substr(std::strlen("--keep-everything-in="));
+            }
+            if (const auto why = unreadable(value); !why.empty()) {
+                std::cerr << "quillaby-cli folders: cannot read folder '" << value << "': " << why
+                          << "\n";
+                return kExitUsage;
+            }
+            const auto folder = std::filesystem::absolute(value);
+            decisions.referenceFolders.push_back(folder);
+            folders.push_back(folder); // searched too
         } else if (!optionsDone && a.starts_with("-") && a != "-") {
             return usageError("unknown option '" + a + "'");
         } else {
@@ -101,6 +157,12 @@ int runFolders(const std::vector<std::string>& args, const FoldersSimilar* suppo
     if (folders.empty()) {
         return usageError("no folder given");
     }
+    if (!ignoreKeptApart) {
+        const auto store = newKeptApartFile(defaultKeptApartFile());
+        for (const auto& g : groupsOf(*store, KeptApartStore::Scope::folders)) {
+            decisions.keptApart.push_back(g.keys);
+        }
+    }
     FolderSearch::Output output;
     if (similar) {
         if (support == nullptr) {
@@ -110,9 +172,9 @@ int runFolders(const std::vector<std::string>& args, const FoldersSimilar* suppo
             level = support->storedLevel(); // as the folders screen would use it
         }
         const float threshold = GroupBuilder::kSimilarityLevels[GroupBuilder::level(*level)];
-        output = support->search(folders, threshold);
+        output = support->search(folders, threshold, decisions);
     } else {
-        output = FolderSearch::findDuplicates(folders, {});
+        output = FolderSearch::findDuplicates(folders, {}, nullptr, decisions);
     }
 
     std::cout << "{\"filesChecked\": " << output.filesChecked << ", \"message\": ";

@@ -13,7 +13,9 @@
 
 namespace quillaby::cli {
 
-inline constexpr const char* kFoldersUsage = "folders DIR... [--no-similar] [--similarity 0|1|2]";
+inline constexpr const char* kFoldersUsage =
+    "folders DIR... [--no-similar] [--similarity 0|1|2] [--keep-everything-in DIR]... "
+    "[--ignore-kept-apart]";
 
 struct FoldersSimilar {
     // The similarity level the app's settings hold.
@@ -22,7 +24,7 @@ struct FoldersSimilar {
     std::function<std::string()> tooManyImagesMessage;
     // The whole search (FolderSearch::run with the look-alikes).
     std::function<FolderSearch::Output(const std::vector<std::filesystem::path>& folders,
-                                       float threshold)>
+                                       float threshold, const FolderSearch::Decisions& decisions)>
         search;
 };
 

@@ -64,21 +64,34 @@ CategoryResult CategoryResult::removing(const std::set<std::string>& ids) const 
                 members.push_back(item);
             }
         }
-        if (members.size() < 2) {
-            continue;
-        }
         std::set<std::string> keep;
+        std::set<std::string> locked;
         for (const auto& item : members) {
             if (g.keep.contains(item.id)) {
                 keep.insert(item.id);
             }
+            if (g.locked.contains(item.id)) {
+                locked.insert(item.id);
+            }
+        }
+        // A group of only locked members has nothing left to decide.
+        if (members.size() < 2 || locked.size() == members.size()) {
+            continue;
         }
         if (keep.empty()) {
-            if (auto best = BestPicker::best(members, category)) {
+            // Locked members stay the candidates while there are any.
+            std::vector<MediaItem> candidates;
+            for (const auto& item : members) {
+                if (locked.empty() || locked.contains(item.id)) {
+                    candidates.push_back(item);
+                }
+            }
+            if (auto best = BestPicker::best(candidates, category)) {
                 keep.insert(*best);
             }
         }
-        out.groups.push_back(ItemGroup{g.id, std::move(members), std::move(keep)});
+        out.groups.push_back(
+            ItemGroup{g.id, std::move(members), std::move(keep), std::move(locked)});
     }
     return out;
 }

@@ -26,8 +26,9 @@ struct CategoryResult {
     bool isEmpty() const;
     // The first group with a member of that identifier; null when none.
     const ItemGroup* group(const std::string& itemID) const;
-    // The result without those items; groups that fall below two members are
-    // dropped and a group whose kept items all went gets a new suggestion.
+    // The result without those items; groups that fall below two members or
+    // keep only locked ones are dropped, and a group whose kept items all went
+    // gets a new suggestion (among its locked members when it has any).
     CategoryResult removing(const std::set<std::string>& ids) const;
 
     bool operator==(const CategoryResult&) const = default;

@@ -50,6 +50,11 @@ std::size_t hashValue(const MediaItem& i) {
     add(seed, i.fileURL);
     add(seed, i.sizeKnown);
     add(seed, i.burstKey);
+    add(seed, i.otherNames.size());
+    for (const auto& name : i.otherNames) {
+        add(seed, name);
+    }
+    add(seed, i.namedElsewhere);
     return seed;
 }
 

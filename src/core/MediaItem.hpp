@@ -1,5 +1,5 @@
 // MediaItem: one photo, video or file under review. A plain value; equality
-// and hashing cover all eighteen fields.
+// and hashing cover all twenty fields.
 #pragma once
 
 #include "Date.hpp"
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillaby {
 
@@ -30,6 +31,14 @@ struct MediaItem {
     std::optional<std::string> fileURL; // absolute path; items from folders only
     bool sizeKnown = true;
     bool burstKey = false; // the shot that represents its burst
+    // Items from folders: the file's further names (hard links) in the
+    // searched folders, which go to the Trash with it; and whether it also
+    // has names elsewhere, so that trashing it frees no space.
+    std::vector<std::string> otherNames = {};
+    bool namedElsewhere = false;
+
+    // The bytes trashing the item frees: 0 while another name keeps the file.
+    std::int64_t freeableBytes() const { return namedElsewhere ? 0 : bytes; }
 
     // pixelWidth × pixelHeight, negative dimensions counted as 0.
     std::int64_t pixels() const {

@@ -9,7 +9,7 @@ Selection Selection::suggested(const CategoryResult& result, bool flatAll) {
     if (result.grouped) {
         for (const auto& g : result.groups) {
             for (const auto& item : g.items) {
-                if (!g.keep.contains(item.id)) {
+                if (!g.keep.contains(item.id) && !g.locked.contains(item.id)) {
                     s.marked.insert(item.id);
                 }
             }
@@ -28,6 +28,9 @@ bool Selection::mark(const std::string& id, const CategoryResult& in) {
     }
     if (in.grouped) {
         if (const ItemGroup* g = in.group(id)) {
+            if (g->locked.contains(id)) {
+                return false;
+            }
             bool otherUnmarked = false;
             for (const auto& item : g->items) {
                 if (item.id != id && !marked.contains(item.id)) {
@@ -47,7 +50,7 @@ bool Selection::mark(const std::string& id, const CategoryResult& in) {
 void Selection::keepOnly(const std::string& id, const CategoryResult& in) {
     if (const ItemGroup* g = in.group(id)) {
         for (const auto& item : g->items) {
-            if (item.id != id) {
+            if (item.id != id && !g->locked.contains(item.id)) {
                 marked.insert(item.id);
             }
         }
@@ -57,7 +60,7 @@ void Selection::keepOnly(const std::string& id, const CategoryResult& in) {
 
 void Selection::keepBest(const ItemGroup& group) {
     for (const auto& item : group.items) {
-        if (group.keep.contains(item.id)) {
+        if (group.keep.contains(item.id) || group.locked.contains(item.id)) {
             marked.erase(item.id);
         } else {
             marked.insert(item.id);
@@ -67,6 +70,11 @@ void Selection::keepBest(const ItemGroup& group) {
 
 void Selection::selectAll(const CategoryResult& result) {
     *this = suggested(result, true);
+}
+
+bool Selection::isLocked(const std::string& id, const CategoryResult& in) {
+    const ItemGroup* g = in.grouped ? in.group(id) : nullptr;
+    return g != nullptr && g->locked.contains(id);
 }
 
 int Selection::count(const CategoryResult& result) const {
@@ -84,7 +92,7 @@ std::int64_t Selection::bytes(const CategoryResult& result) const {
     std::int64_t total = 0;
     for (const auto& item : result.allItems()) {
         if (marked.contains(item.id) && counted.insert(item.id).second) {
-            total += item.bytes;
+            total += item.freeableBytes();
         }
     }
     return total;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -188,13 +189,28 @@ public:
                     if (folders_.insert({st.st_dev, st.st_ino})) {
                         subfolders.push_back(dir + name);
                     }
-                } else if (S_ISREG(st.st_mode) && files_.insert({st.st_dev, st.st_ino})) {
+                } else if (S_ISREG(st.st_mode) && !files_.insert({st.st_dev, st.st_ino})) {
+                    if (st.st_nlink > 1) {
+                        if (const auto first = linked_.find({st.st_dev, st.st_ino});
+                            first != linked_.end()) {
+                            names_.emplace_back(first->second, dir + name);
+                        }
+                    }
+                } else if (S_ISREG(st.st_mode)) {
                     if (!mayRead(st) && ::faccessat(at, name.c_str(), R_OK, 0) != 0) {
                         skip(dir + name, SkippedFile::Reason::unreadableFile);
                         continue;
                     }
-                    out.push_back(
-                        {dir + name, static_cast<std::int64_t>(st.st_size), modificationDate(st)});
+                    out.push_back({dir + name,
+                                   static_cast<std::int64_t>(st.st_size),
+                                   modificationDate(st),
+                                   {},
+                                   static_cast<std::uint32_t>(std::max<nlink_t>(st.st_nlink, 1))});
+                    if (st.st_nlink > 1) {
+                        linked_.emplace(
+                            std::pair<std::uint64_t, std::uint64_t>{st.st_dev, st.st_ino},
+                            out.size() - 1);
+                    }
                     if (listed) {
                         listed(out.size() - 1, out.back(), place);
                     }
@@ -204,6 +220,16 @@ public:
             std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(pending));
         }
         return true;
+    }
+
+    // Gives each file with several names met its further names. Called once
+    // the walk is over: readers may look at the entries' paths meanwhile,
+    // never at these.
+    void addOtherNames(std::deque<Entry>& out) {
+        for (auto& [index, path] : names_) {
+            out[index].otherNames.push_back(std::move(path));
+        }
+        names_.clear();
     }
 
 private:
@@ -227,6 +253,10 @@ private:
     std::vector<char> buffer_;
     FileIDSet folders_;
     FileIDSet files_;
+    // Files with more than one name: where the first name was listed (few
+    // files have several, so a plain map serves).
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> linked_;
+    std::vector<std::pair<std::size_t, std::string>> names_; // entry index, further name
 };
 
 } // namespace
@@ -268,6 +298,7 @@ std::deque<Entry> listFiles(const std::vector<fs::path>& in, const Cancelled& ca
             break;
         }
     }
+    walk.addOtherNames(out);
     return out;
 }
 
@@ -285,7 +316,9 @@ std::optional<std::string> hash(const fs::path& url, std::optional<std::int64_t>
 std::int64_t waste(const Group& group) {
     std::int64_t sum = 0;
     for (std::size_t i = 1; i < group.size(); ++i) {
-        sum += group[i].bytes;
+        if (group[i].allNamesListed()) {
+            sum += group[i].bytes;
+        }
     }
     return sum;
 }

@@ -30,6 +30,16 @@ struct Entry {
     std::string url;
     std::int64_t bytes = 0; // file size; 0 when it could not be read
     OptionalDate date;      // content modification date
+    // The file's further names (hard links) met in the listing, in walk
+    // order. Trashing the file frees its space only with all of them.
+    std::vector<std::string> otherNames = {};
+    // Names the file has on disk (its link count); more than 1 + otherNames
+    // when some lie outside the listed folders or are hidden.
+    std::uint32_t links = 1;
+
+    // True when every name of the file on disk was listed, so that trashing
+    // them all frees its space.
+    bool allNamesListed() const { return links <= 1 + otherNames.size(); }
 
     bool operator==(const Entry&) const = default;
 };
@@ -47,7 +57,8 @@ inline constexpr std::int64_t kPrefixBytes = 4096;
 inline constexpr std::size_t kReadChunk = 1048576;
 
 // Every regular file under the folders, each file once however often it is
-// reached (nested choices, hard links: one inode is one file). Hidden items
+// reached (nested choices, hard links: one inode is one file, its first name
+// met standing for it and the others in otherNames). Hidden items
 // and symbolic links are skipped and hidden folders not entered; folders and
 // items that cannot be read are passed over silently. Folders are walked in
 // the given order, each folder's items in byte order of their names. Stops at
@@ -88,7 +99,8 @@ std::vector<Group> listAndFindDuplicates(const std::vector<std::filesystem::path
 std::optional<std::string> hash(const std::filesystem::path& url,
                                 std::optional<std::int64_t> limit = std::nullopt);
 
-// Bytes freed by trashing every copy but the first; 0 below two entries.
+// Bytes freed by trashing every copy but the first (with all their names; a
+// copy with names outside the listing frees nothing); 0 below two entries.
 std::int64_t waste(const Group& group);
 
 // Image-file helpers shared with the thumbnail loader.

@@ -25,6 +25,8 @@ MediaItem itemSized(const Entry& entry, bool image, ImageFile::PixelSize size) {
     }
     out.fileURL = entry.url;
     out.sizeKnown = true;
+    out.otherNames = entry.otherNames;
+    out.namedElsewhere = !entry.allNamesListed();
     return out;
 }
 
@@ -37,7 +39,7 @@ MediaItem item(const Entry& entry) {
 }
 
 Output findDuplicates(const std::vector<std::filesystem::path>& folders, const Events& events,
-                      std::vector<Entry>* listed) {
+                      std::vector<Entry>* listed, const Decisions& decisions) {
     const auto& cancelled = events.cancelled;
     Output out;
     std::vector<Entry> entries;
@@ -85,6 +87,12 @@ Output findDuplicates(const std::vector<std::filesystem::path>& folders, const E
             continue;
         }
         out.duplicates.push_back({"f-" + *kept, std::move(items), {*kept}});
+    }
+    if (!decisions.referenceFolders.empty() || !decisions.keptApart.empty()) {
+        const auto apart = FolderDecisions::pairsIn(out.duplicates, decisions.keptApart);
+        out.duplicates =
+            FolderDecisions::apply(std::move(out.duplicates), Category::duplicates, "f-",
+                                   FolderDecisions::resolved(decisions.referenceFolders), apart);
     }
     out.cancelled = cancelled && cancelled();
     out.filesChecked = static_cast<std::int64_t>(entries.size());

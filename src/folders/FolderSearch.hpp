@@ -9,6 +9,7 @@
 #include "core/MediaItem.hpp"
 #include "core/Progress.hpp"
 #include "folders/FileDuplicateFinder.hpp"
+#include "folders/FolderDecisions.hpp"
 #include "folders/SimilarFilesFinder.hpp"
 
 #include <cstddef>
@@ -70,14 +71,17 @@ struct Output {
     bool operator==(const Output&) const = default;
 };
 
-// The exact part of the search alone: listing and identical files, no image
-// decoded (similar and tooManyImages stay empty). listed, when given,
-// receives the listed files.
-Output findDuplicates(const std::vector<std::filesystem::path>& folders, const Events& events,
-                      std::vector<Entry>* listed = nullptr);
+using FolderDecisions::Decisions;
 
-// The whole search. With includeSimilar false no image is measured.
+// The exact part of the search alone: listing and identical files, no image
+// decoded (similar and tooManyImages stay empty), with the user's decisions
+// applied. listed, when given, receives the listed files.
+Output findDuplicates(const std::vector<std::filesystem::path>& folders, const Events& events,
+                      std::vector<Entry>* listed = nullptr, const Decisions& decisions = {});
+
+// The whole search, with the user's decisions applied to both results. With
+// includeSimilar false no image is measured.
 Output run(const std::vector<std::filesystem::path>& folders, bool includeSimilar, float threshold,
-           const Events& events);
+           const Events& events, const Decisions& decisions = {});
 
 } // namespace quillaby::FolderSearch

@@ -1,5 +1,6 @@
 // FolderSearch's look-alike part: measuring image files and grouping them,
 // and the whole search that runs it after the exact part.
+#include "core/Category.hpp"
 #include "FolderSearch.hpp"
 #include "media/FileBytes.hpp"
 #include "media/PhotoMeasure.hpp"
@@ -106,11 +107,11 @@ std::vector<ItemGroup> similarGroups(const std::vector<Entry>& images, float thr
 }
 
 Output run(const std::vector<std::filesystem::path>& folders, bool includeSimilar, float threshold,
-           const Events& events) {
+           const Events& events, const Decisions& decisions) {
     const auto& cancelled = events.cancelled;
     auto isCancelled = [&] { return cancelled && cancelled(); };
     std::vector<Entry> entries;
-    Output out = findDuplicates(folders, events, &entries);
+    Output out = findDuplicates(folders, events, &entries, decisions);
     if (includeSimilar && !isCancelled()) {
         // A copy's look-alikes are its kept copy's.
         SimilarFilesFinder::SkipMap skip;
@@ -132,6 +133,12 @@ Output run(const std::vector<std::filesystem::path>& folders, bool includeSimila
             }
             out.similar =
                 similarGroups(images, threshold, skip, events.progress, cancelled, &out.skipped);
+            if (!decisions.referenceFolders.empty() || !decisions.keptApart.empty()) {
+                const auto apart = FolderDecisions::pairsIn(out.similar, decisions.keptApart);
+                out.similar = FolderDecisions::apply(
+                    std::move(out.similar), Category::similar, "fs-",
+                    FolderDecisions::resolved(decisions.referenceFolders), apart);
+            }
         } else {
             out.tooManyImages = true;
         }

@@ -330,6 +330,18 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
     }
     index_->update(changed, removed);
 
+    {
+        std::lock_guard lock(stateMutex_);
+        skipped_ = std::move(skipped);
+    }
+    auto out = adopt(present);
+    if (progress) {
+        progress(files.size());
+    }
+    return out;
+}
+
+std::vector<AssetProperties> FolderLibrary::adopt(const std::vector<ListedFile>& present) {
     auto assets = AssetGrouping::group(present);
     std::map<std::string, Known> byId;
     std::set<std::string> companions;
@@ -350,16 +362,34 @@ FolderLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
         k.asset = std::move(asset);
         byId.insert_or_assign(out.back().localIdentifier, std::move(k));
     }
+    std::lock_guard lock(stateMutex_);
+    assets_ = std::move(byId);
+    companions_ = std::move(companions);
+    return out;
+}
+
+std::vector<AssetProperties> FolderLibrary::fetchLast() {
+    std::lock_guard operation(operationMutex_);
+    const auto status = authorizationStatus();
+    if (status != LibraryAuthorization::authorized && status != LibraryAuthorization::limited) {
+        return {};
+    }
     {
         std::lock_guard lock(stateMutex_);
-        skipped_ = std::move(skipped);
-        assets_ = std::move(byId);
-        companions_ = std::move(companions);
+        if (!assets_.empty()) {
+            return {}; // listed already: what the files say now is newer
+        }
     }
-    if (progress) {
-        progress(files.size());
+    const std::string rootKey = withoutTrailingSlash(root().string());
+    const std::size_t prefix = rootKey.size() + 1;
+    auto indexed = index_->entriesBelow(rootKey);
+    std::vector<ListedFile> files;
+    files.reserve(indexed.size());
+    for (auto& [key, entry] : indexed) {
+        files.push_back({key.substr(prefix), entry.size, entry.mtimeNs, std::move(entry.facts)});
     }
-    return out;
+    indexed = {};
+    return adopt(files);
 }
 
 // An asset not seen by the last listing, made from its one file.
@@ -524,9 +554,20 @@ Status FolderLibrary::deleteAssets(const std::vector<std::string>& ids) {
     const std::string rootKey = withoutTrailingSlash(base.string());
     std::vector<std::string> trashed;
     std::size_t failedAssets = 0;
+    std::size_t changedAssets = 0;
     std::string firstError;
     for (const auto& target : targets) {
         bool assetFailed = false;
+        // Another file now under a listed name is never trashed in its place.
+        const bool changed =
+            std::any_of(target.files.begin(), target.files.end(), [&](const ListedFile& f) {
+                const auto now = FolderWalk::statBelow(base, f.relative);
+                return now && (now->size != f.size || now->mtimeNs != f.mtimeNs);
+            });
+        if (changed) {
+            ++changedAssets;
+            continue;
+        }
         for (std::size_t r = 0; r < target.files.size(); ++r) {
             const auto& rel = target.files[r].relative;
             if (!FolderWalk::statBelow(base, rel)) {
@@ -554,6 +595,12 @@ Status FolderLibrary::deleteAssets(const std::vector<std::string>& ids) {
         }
     }
     index_->update({}, trashed);
+    if (changedAssets > 0) {
+        return Status::ioError(std::to_string(changedAssets) + " of " +
+                               std::to_string(targets.size()) +
+                               " items changed since they were last checked and were left as "
+                               "they are. Scan again to check them.");
+    }
     if (failedAssets > 0) {
         return Status::ioError(std::to_string(failedAssets) + " of " +
                                std::to_string(targets.size()) +

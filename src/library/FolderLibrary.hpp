@@ -78,6 +78,9 @@ public:
     LibraryAuthorization requestAuthorization() override;
     std::vector<AssetProperties>
     fetchAll(const std::function<void(std::size_t)>& progress = {}) override;
+    // The assets as the last listing left them in the index, when nothing was
+    // listed yet in this session. Reads no file.
+    std::vector<AssetProperties> fetchLast() override;
     std::vector<AssetProperties> fetch(const std::vector<std::string>& ids) override;
     std::vector<AssetResource> resources(const std::string& id) override;
     std::optional<Picture> pictureForMeasuring(const std::string& id, int side,
@@ -101,6 +104,9 @@ private:
     std::optional<FileFacts> factsOf(const std::string& relative, const std::string& name,
                                      bool* unreadable = nullptr);
     std::optional<Known> known(const std::string& id);
+    // Groups the files into assets and keeps them as the ones known; the
+    // assets' properties in library order.
+    std::vector<AssetProperties> adopt(const std::vector<AssetGrouping::ListedFile>& present);
     std::optional<Known> single(const std::string& id);
     std::optional<Picture> picture(const std::string& id, int side, bool fill);
 

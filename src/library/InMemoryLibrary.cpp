@@ -141,10 +141,19 @@ InMemoryLibrary::fetchAll(const std::function<void(std::size_t)>& progress) {
         }
     }
     std::sort(all.begin(), all.end(), libraryOrder);
+    {
+        std::lock_guard lock(mutex_);
+        last_ = all;
+    }
     if (progress) {
         progress(all.size());
     }
     return all;
+}
+
+std::vector<AssetProperties> InMemoryLibrary::fetchLast() {
+    std::lock_guard lock(mutex_);
+    return last_;
 }
 
 std::vector<AssetProperties> InMemoryLibrary::fetch(const std::vector<std::string>& ids) {

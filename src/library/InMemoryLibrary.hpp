@@ -78,6 +78,8 @@ public:
     LibraryAuthorization requestAuthorization() override;
     std::vector<AssetProperties>
     fetchAll(const std::function<void(std::size_t)>& progress = {}) override;
+    // What the last fetchAll returned (the library's memory of its listing).
+    std::vector<AssetProperties> fetchLast() override;
     std::vector<AssetProperties> fetch(const std::vector<std::string>& ids) override;
     std::vector<AssetResource> resources(const std::string& id) override;
     std::optional<Picture> pictureForMeasuring(const std::string& id, int side,
@@ -98,6 +100,7 @@ private:
     DeletionBehaviour deletion_;
     Counters counters_;
     std::map<std::string, int> picturesPerAsset_;
+    std::vector<AssetProperties> last_; // of the last fetchAll
 };
 
 } // namespace quillaby

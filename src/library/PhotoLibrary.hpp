@@ -74,6 +74,10 @@ public:
     // how many files were looked at so far.
     virtual std::vector<AssetProperties>
     fetchAll(const std::function<void(std::size_t)>& progress = {}) = 0;
+    // The assets as the library last listed them, from its own memory and
+    // without looking at the files (in fetchAll's order); empty when it keeps
+    // none. Whether they are still there is for the next fetchAll to tell.
+    virtual std::vector<AssetProperties> fetchLast() { return {}; }
     // The assets that still exist among these identifiers, in the given order.
     virtual std::vector<AssetProperties> fetch(const std::vector<std::string>& ids) = 0;
     virtual std::vector<AssetResource> resources(const std::string& id) = 0;

@@ -1,11 +1,17 @@
 #include "app/AppModel.hpp"
 
 #include "../library/support/ScenePictures.hpp"
+#include "library/FolderLibrary.hpp"
 #include "library/InMemoryLibrary.hpp"
+#include "library/prompts/InMemoryAccessPrompt.hpp"
+#include "library/prompts/InMemoryConfirmPrompt.hpp"
+#include "library/trash/InMemoryTrashCan.hpp"
 
 #include <atomic>
 #include <fcntl.h>
 #include <fstream>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +71,61 @@ void addPhotosHeldAt40(InMemoryLibrary& library, int count, const std::atomic<bo
     }
 }
 
+// A folder library on a temporary Pictures folder, as the window has it.
+struct FolderFixture {
+    QTemporaryDir dir;
+    std::filesystem::path root = std::filesystem::path(dir.path().toStdString()) / "Pictures";
+    std::unique_ptr<SettingsStore> store = newInMemorySettingsStore();
+    InMemoryAccessPrompt access;
+    InMemoryConfirmPrompt confirm;
+    InMemoryTrashCan trash;
+
+    FolderFixture() {
+        std::filesystem::create_directories(root);
+        trash.setRemovesFiles(true);
+    }
+    std::unique_ptr<FolderLibrary> library() {
+        FolderLibrary::Options o;
+        o.indexFile = std::filesystem::path(dir.path().toStdString()) / "library-index.sqlite";
+        o.grantedRoot = root;
+        return std::make_unique<FolderLibrary>(*store, access, confirm, trash, o);
+    }
+    std::filesystem::path cacheFile() const {
+        return std::filesystem::path(dir.path().toStdString()) / "scan-cache.json";
+    }
+    std::unique_ptr<AppModel> model(FolderLibrary& library) {
+        return std::make_unique<AppModel>(std::make_unique<ScanCache>(cacheFile()), library,
+                                          *store);
+    }
+    // As the window makes it: the cache is read on the model's worker.
+    std::unique_ptr<AppModel> windowModel(FolderLibrary& library) {
+        return std::make_unique<AppModel>(
+            [file = cacheFile()] { return std::make_unique<ScanCache>(file); }, library, *store);
+    }
+    // A picture of its own (shade picks it) at name, dated seconds after 2020.
+    void write(const std::string& name, int shade, int seconds) {
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(QColor(shade, 255 - shade, (shade * 7) % 256));
+        QPainter(&image).fillRect(20 + shade % 60, 30, 40, 50, Qt::black);
+        const auto file = root / name;
+        QVERIFY(image.save(QString::fromStdString(file.string()), "JPEG", 90));
+        date(name, seconds);
+    }
+    void date(const std::string& name, int seconds) {
+        const timespec t{1577836800 + seconds, 0};
+        const timespec times[2] = {t, t};
+        QCOMPARE(::utimensat(AT_FDCWD, (root / name).c_str(), times, 0), 0);
+    }
+};
+
+bool resultsShown(AppModel& model) {
+    if (model.hasResults()) {
+        return true;
+    }
+    QSignalSpy results(&model, &AppModel::resultsChanged);
+    return results.wait(kWait) && model.hasResults();
+}
+
 } // namespace
 
 class AppModelTest : public QObject {
@@ -89,6 +150,8 @@ private slots:
     void deletionIsRefusedWhileBusy();
     void destroyingDuringAScanStopsIt();
     void countsFollowEveryEdit();
+    void lastResultsShowAtStartAndDeletionChecksTheFiles();
+    void scanAtStartFollowsTheLastResults();
 };
 
 void AppModelTest::startStateFollowsTheCacheFile_data() {
@@ -530,6 +593,100 @@ void AppModelTest::destroyingDuringAScanStopsIt() {
     ScanCache reloaded(f.cacheFile());
     QVERIFY(!reloaded.complete());
     QCOMPARE(reloaded.records().size(), std::size_t(64));
+}
+
+// At start the last scan's results are shown from the cache and the library's
+// index, without listing the folder; a file changed since is not trashed, a
+// file gone since leaves the results, and a scan makes the results current.
+void AppModelTest::lastResultsShowAtStartAndDeletionChecksTheFiles() {
+    FolderFixture f;
+    f.write("a.jpg", 10, 10);
+    std::filesystem::copy_file(f.root / "a.jpg", f.root / "b.jpg");
+    f.date("b.jpg", 20);
+    f.write("c.jpg", 200, 30);
+    {
+        auto library = f.library();
+        auto first = f.model(*library);
+        QVERIFY(!first->loading()); // nothing saved yet
+        QVERIFY(scanToEnd(*first));
+        QCOMPARE(first->result(Category::duplicates).groups.size(), std::size_t(1));
+    }
+    f.write("d.jpg", 120, 40); // added since: only a scan finds it
+
+    auto library = f.library();
+    auto model = f.windowModel(*library);
+    QVERIFY(model->loading());
+    QVERIFY(!model->hasResults());
+    QVERIFY(!model->lastScanDate().isValid()); // the cache is still being read
+    QVERIFY(resultsShown(*model));
+    QVERIFY(!model->loading());
+    QVERIFY(model->earlierResults());
+    QVERIFY(model->lastScanDate().isValid());
+    QVERIFY(!model->hasPartial());
+    QCOMPARE(ids(model->items()), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    const auto& duplicates = model->result(Category::duplicates);
+    QCOMPARE(duplicates.groups.size(), std::size_t(1));
+    QCOMPARE(model->markedCount(Category::duplicates), 1);
+    const std::string marked = *model->selection(Category::duplicates).marked.begin();
+    QCOMPARE(marked, std::string("b.jpg")); // the older copy is kept
+
+    // Another picture under the marked copy's name: asked, it stays where it is.
+    f.write(marked, 90, 50);
+    QSignalSpy deleted(model.get(), &AppModel::deletionFinished);
+    QVERIFY(model->deleteItems(std::set<std::string>{marked}));
+    QVERIFY(deleted.wait(kWait));
+    QCOMPARE(deleted.takeFirst().at(0).toBool(), false);
+    QVERIFY(f.trash.trashed().empty());
+    QVERIFY(std::filesystem::exists(f.root / marked));
+    QVERIFY2(model->message().contains(QStringLiteral("changed since")),
+             qPrintable(model->message()));
+    QCOMPARE(model->items().size(), std::size_t(3));
+
+    // A file gone since is not looked for in the Trash: it leaves the results.
+    std::filesystem::remove(f.root / "c.jpg");
+    QVERIFY(model->deleteItems(std::set<std::string>{"c.jpg"}));
+    QVERIFY(deleted.wait(kWait));
+    QVERIFY(f.trash.trashed().empty());
+    QCOMPARE(ids(model->items()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+
+    QVERIFY(scanToEnd(*model));
+    QVERIFY(!model->earlierResults());
+    QCOMPARE(ids(model->items()), (std::vector<std::string>{"a.jpg", "d.jpg", "b.jpg"}));
+    QCOMPARE(model->result(Category::duplicates).groups.size(), std::size_t(0));
+}
+
+// With the setting on, a scan follows the last results by itself; a scan
+// asked for while they are read starts once they are shown.
+void AppModelTest::scanAtStartFollowsTheLastResults() {
+    Fixture f;
+    for (auto& a : pairedPhotos(4)) {
+        f.library.add(a);
+    }
+    {
+        auto first = f.model();
+        QVERIFY(scanToEnd(*first));
+        QVERIFY(!first->scanAtStart());
+        first->setScanAtStart(true);
+    }
+    QCOMPARE(f.store->integer(AppModel::kScanAtStartKey), std::optional<std::int64_t>(1));
+    {
+        auto model = f.model();
+        QVERIFY(model->scanAtStart());
+        QSignalSpy finished(model.get(), &AppModel::scanFinished);
+        QVERIFY(finished.wait(kWait));
+        QCOMPARE(f.library.counters().fetchAllCalls, 2);
+        QVERIFY(!model->earlierResults());
+        model->setScanAtStart(false);
+    }
+    auto model = f.model();
+    QVERIFY(model->loading());
+    model->startScan();
+    QVERIFY(!model->scanning());
+    QVERIFY(resultsShown(*model));
+    QVERIFY(model->scanning());
+    QSignalSpy finished(model.get(), &AppModel::scanFinished);
+    QVERIFY(finished.wait(kWait));
+    QCOMPARE(f.library.counters().fetchAllCalls, 3);
 }
 
 QTEST_GUILESS_MAIN(AppModelTest)

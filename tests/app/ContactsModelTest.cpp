@@ -258,27 +258,34 @@ private slots:
     }
 
     void mergeMessages_data() {
+        QTest::addColumn<int>("merged");
         QTest::addColumn<int>("removed");
         QTest::addColumn<int>("failed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << 1 << 0
+        QTest::newRow("one") << 1 << 1 << 0
                              << "Merged. 1 duplicate contact was combined into the one kept.";
-        QTest::newRow("two") << 2 << 0
+        QTest::newRow("two") << 1 << 2 << 0
                              << "Merged. 2 duplicate contacts were combined into the one kept.";
-        QTest::newRow("none") << 0 << 0
+        QTest::newRow("none") << 0 << 0 << 0
                               << "Merged. 0 duplicate contacts were combined into the one kept.";
-        QTest::newRow("many") << 1234 << 0
-                              << "Merged. 1234 duplicate contacts were combined into the one kept.";
+        QTest::newRow("three groups")
+            << 3 << 1234 << 0
+            << "3 groups merged. 1234 duplicate contacts were combined into the ones kept.";
         QTest::newRow("one failed")
-            << 5 << 1 << "1 group could not be merged. The contacts were left as they were.";
+            << 0 << 0 << 1 << "1 group could not be merged. The contacts were left as they were.";
         QTest::newRow("three failed")
-            << 0 << 3 << "3 groups could not be merged. The contacts were left as they were.";
+            << 0 << 0 << 3 << "3 groups could not be merged. The contacts were left as they were.";
+        QTest::newRow("some merged, one failed")
+            << 2 << 3 << 1
+            << "2 groups merged. 3 duplicate contacts were combined into the ones kept. 1 other "
+               "group could not be merged and stays as it was.";
     }
     void mergeMessages() {
+        QFETCH(int, merged);
         QFETCH(int, removed);
         QFETCH(int, failed);
         QFETCH(QString, text);
-        QCOMPARE(ContactsModel::outcomeMessage(removed, failed), text);
+        QCOMPARE(ContactsModel::outcomeMessage(merged, removed, failed), text);
     }
 
     void mergeOneGroupThenSearchesAgain() {
@@ -317,8 +324,10 @@ private slots:
         QCOMPARE(merge(model, model.groups()), 2);
         QCOMPARE(finished.at(0).at(1).toInt(), 1);
 
+        // What merged is said first, then what did not.
         QCOMPARE(model.message(),
-                 QString("1 group could not be merged. The contacts were left as they were."));
+                 QString("2 groups merged. 2 duplicate contacts were combined into the ones kept. "
+                         "1 other group could not be merged and stays as it was."));
         QCOMPARE(memory->saves, 1); // the other group, in one change of the book
         QVERIFY(model.groups().empty());
         QCOMPARE(memory->contacts.size(), 4u);
@@ -363,6 +372,8 @@ private slots:
         model.mergeAll();
         QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
         QCOMPARE(finished.at(0).at(0).toInt(), 2);
+        QCOMPARE(model.message(),
+                 QString("2 groups merged. 2 duplicate contacts were combined into the ones kept."));
         QCOMPARE(ids(model), QStringList{"c.vcf|e.vcf"});
 
         // By id, as a card's confirmation does; unknown ids are skipped.

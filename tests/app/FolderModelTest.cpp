@@ -6,7 +6,10 @@
 #include "app/Translations.hpp"
 #include "library/trash/InMemoryTrashCan.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <QLocale>
@@ -71,13 +74,17 @@ private slots:
             << QStringLiteral("More than 20,000 images: similar images were not checked. Choose "
                               "fewer folders to include them.");
         QTest::newRow("trashed 1")
-            << FolderModel::filesTrashedMessage(1)
-            << QStringLiteral(
-                   "1 file was moved to the Trash. You can put them back from the Trash.");
+            << FolderModel::filesTrashedMessage(1, 30000)
+            << QStringLiteral("1 file was moved to the Trash. Emptying the Trash frees 30.0 kB; "
+                              "until then you can put it back.");
         QTest::newRow("trashed 1234")
-            << FolderModel::filesTrashedMessage(1234)
-            << QStringLiteral(
-                   "1234 files were moved to the Trash. You can put them back from the Trash.");
+            << FolderModel::filesTrashedMessage(1234, 2500000)
+            << QStringLiteral("1234 files were moved to the Trash. Emptying the Trash frees "
+                              "2.5 MB; until then you can put them back.");
+        QTest::newRow("trashed, other names stay")
+            << FolderModel::filesTrashedMessage(2, 0)
+            << QStringLiteral("2 files were moved to the Trash. This frees no space: the same "
+                              "files have other names that stay.");
         QTest::newRow("failed 1") << FolderModel::trashFailuresMessage(1)
                                   << QStringLiteral("1 file could not be moved to the Trash (they "
                                                     "may be locked or read-only).");
@@ -124,8 +131,8 @@ private slots:
         QCOMPARE(f.model.folders(), (QStringList{"/data/a", "/data/b", "/data/c"}));
         QCOMPARE(spy.count(), 3); // a, b; nothing; c
 
-        const FolderChooser::Request asked{FolderModel::choosePrompt(), FolderModel::chooseMessage(),
-                                           true, true};
+        const FolderChooser::Request asked{FolderModel::choosePrompt(),
+                                           FolderModel::chooseMessage(), true, true};
         QCOMPARE(f.chooser->requests().size(), std::size_t(3));
         QVERIFY(f.chooser->requests()[0] == asked);
         QCOMPARE(asked.message, QStringLiteral("Choose the folders to look through. Files are only "
@@ -140,6 +147,84 @@ private slots:
 
     // The list survives a restart: a second model over the same store reads
     // it, names with a newline or bytes that are not UTF-8 included.
+    // "Keep everything here": remembered with the list, applied by the next
+    // search (only the other folder's copy is marked), gone with its folder.
+    void referenceFoldersAreRememberedAndKeepTheirFiles() {
+        const fs::path archive = root() / "reference/archive";
+        const fs::path inbox = root() / "reference/inbox";
+        write(archive / "a.bin", pattern(6000, 11));
+        write(inbox / "a.bin", pattern(6000, 11));
+        write(archive / "b.bin", pattern(6100, 12));
+        write(archive / "sub/b.bin", pattern(6100, 12));
+        const auto store = newInMemorySettingsStore();
+        {
+            Fixture f;
+            f.model.rememberIn(*store);
+            f.model.add(inbox);
+            f.model.add(archive);
+            QSignalSpy spy(&f.model, &FolderModel::foldersChanged);
+            f.model.setReference(QString::fromStdString(archive.native()), true);
+            f.model.setReference(QStringLiteral("/not/in/the/list"), true);
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(f.model.referenceFolders(),
+                     QStringList{QString::fromStdString(archive.native())});
+        }
+        Fixture f;
+        f.model.rememberIn(*store);
+        QVERIFY(f.model.isReference(archive));
+        QVERIFY(!f.model.isReference(inbox));
+        f.model.setIncludeSimilar(false);
+        f.model.scan(0.5f);
+        QVERIFY(f.searchFinished());
+        // The group only in the archive is not shown; the other marks the inbox copy.
+        QCOMPARE(f.model.duplicateGroupCount(), 1);
+        QCOMPARE(f.model.dupSelection().marked, std::set<std::string>{(inbox / "a.bin").native()});
+        QCOMPARE(*f.model.duplicates()->groups[0].keep.begin(), (archive / "a.bin").native());
+
+        f.model.remove(QString::fromStdString(archive.native()));
+        QVERIFY(f.model.referenceFolders().isEmpty());
+        Fixture again;
+        again.model.rememberIn(*store);
+        QCOMPARE(again.model.folders(), QStringList{QString::fromStdString(inbox.native())});
+        QVERIFY(again.model.referenceFolders().isEmpty());
+    }
+
+    // "Not the same" on a group: remembered by content, the group leaves the
+    // results at once and stays apart in the next search.
+    void notSameKeepsTheGroupApart() {
+        const fs::path tree = root() / "notsame";
+        write(tree / "x1.bin", pattern(4000, 21));
+        write(tree / "x2.bin", pattern(4000, 21));
+        write(tree / "y1.bin", pattern(4500, 22));
+        write(tree / "y2.bin", pattern(4500, 22));
+        std::vector<std::vector<std::string>> memory;
+        Fixture f;
+        f.model.setKeptApart({.groups = [&] { return memory; },
+                              .remember =
+                                  [&](std::vector<std::string> keys, std::vector<std::string>) {
+                                      memory.push_back(std::move(keys));
+                                      return Status::okStatus();
+                                  }});
+        f.model.setIncludeSimilar(false);
+        f.model.add(tree);
+        f.model.scan(0.5f);
+        QVERIFY(f.searchFinished());
+        QCOMPARE(f.model.duplicateGroupCount(), 2);
+        const auto gone = f.model.duplicates()->groups[0];
+        QVERIFY(!f.model.notSame(false, 5));
+        QVERIFY(f.model.notSame(false, 0));
+        QCOMPARE(memory.size(), std::size_t(1));
+        QCOMPARE(memory[0].size(), std::size_t(2));
+        QCOMPARE(f.model.duplicateGroupCount(), 1);
+        for (const auto& item : gone.items) {
+            QVERIFY(!f.model.dupSelection().marked.contains(item.id));
+        }
+        f.model.scan(0.5f);
+        QVERIFY(f.searchFinished());
+        QCOMPARE(f.model.duplicateGroupCount(), 1);
+        QVERIFY(f.model.duplicates()->groups[0].id != gone.id);
+    }
+
     void chosenFoldersAreRemembered() {
         const auto store = newInMemorySettingsStore();
         const std::vector<fs::path> chosen{"/data/a", "/data/new\nline", "/data/caf\xE9",
@@ -306,6 +391,81 @@ private slots:
         QCOMPARE(f.model.similarGroupCount(), 0);
     }
 
+    // A file with several names (hard links) is one row; its names are
+    // marked and moved together, and its space counts only when no name of
+    // it stays outside the searched folders.
+    void hardLinksAreOneFile_data() {
+        QTest::addColumn<int>("namesInside");    // further names in the searched folder
+        QTest::addColumn<int>("namesOutside");   // further names elsewhere (or hidden)
+        QTest::addColumn<bool>("linkedIsOlder"); // the linked file is the kept copy
+        QTest::addColumn<qint64>("freeable");    // bytes the suggested marks free
+        QTest::addColumn<int>("namesMoved");     // names asked to go to the Trash
+        QTest::newRow("two names, the copy kept") << 1 << 0 << false << qint64(30000) << 2;
+        QTest::newRow("three names, the copy kept") << 2 << 0 << false << qint64(30000) << 3;
+        QTest::newRow("two names, the linked file kept") << 1 << 0 << true << qint64(30000) << 1;
+        QTest::newRow("a name outside the folders") << 1 << 1 << false << qint64(0) << 2;
+        QTest::newRow("only the name outside") << 0 << 1 << false << qint64(0) << 1;
+        QTest::newRow("a hidden name") << 0 << -1 << false << qint64(0) << 1;
+    }
+    void hardLinksAreOneFile() {
+        QFETCH(int, namesInside);
+        QFETCH(int, namesOutside);
+        QFETCH(bool, linkedIsOlder);
+        QFETCH(qint64, freeable);
+        QFETCH(int, namesMoved);
+        QTemporaryDir temp;
+        const fs::path tree = fs::path(temp.path().toStdString()) / "searched";
+        const fs::path outside = fs::path(temp.path().toStdString()) / "elsewhere";
+        fs::create_directories(outside);
+        const auto linked = write(tree / "h2.dat", pattern(30000, 5));
+        const auto copy = write(tree / "h2-copy.dat", pattern(30000, 5));
+        std::set<std::string> names{linked.native()};
+        for (int i = 0; i < namesInside; ++i) {
+            const auto name = tree / ("h2-hardlink" + std::to_string(i) + ".dat");
+            fs::create_hard_link(linked, name);
+            names.insert(name.native());
+        }
+        for (int i = 0; i < std::abs(namesOutside); ++i) {
+            fs::create_hard_link(linked, namesOutside < 0 ? tree / ".h2-hidden.dat"
+                                                          : outside / "h2-elsewhere.dat");
+        }
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(linkedIsOlder ? linked : copy, now - std::chrono::hours(48));
+        fs::last_write_time(linkedIsOlder ? copy : linked, now - std::chrono::hours(24));
+
+        Fixture f;
+        f.trash->setRemovesFiles(true);
+        f.model.setIncludeSimilar(false);
+        f.model.add(tree);
+        f.model.scan(0.5f);
+        QVERIFY(f.searchFinished());
+        QCOMPARE(f.model.duplicateGroupCount(), 1);
+        const ItemGroup& group = f.model.duplicates()->groups[0];
+        QCOMPARE(group.items.size(), std::size_t(2)); // one row per file, not per name
+        const auto row = std::find_if(group.items.begin(), group.items.end(),
+                                      [&](const auto& i) { return names.contains(i.id); });
+        QVERIFY(row != group.items.end());
+        std::set<std::string> rowNames{row->id};
+        rowNames.insert(row->otherNames.begin(), row->otherNames.end());
+        QCOMPARE(rowNames, names);
+        QCOMPARE(f.model.dupSelection().marked.size(), std::size_t(1));
+        QCOMPARE(f.model.dupSelection().bytes(*f.model.duplicates()), freeable);
+
+        QSignalSpy moved(&f.model, &FolderModel::filesTrashed);
+        f.model.trash(f.model.dupSelection().marked);
+        QCOMPARE(int(f.trash->trashed().size()), namesMoved);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.at(0).at(0).toStringList().size(), namesMoved);
+        QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(1, freeable));
+        // Every name of the moved file left the searched folder.
+        if (!linkedIsOlder) {
+            for (const auto& name : names) {
+                QVERIFY(!fs::exists(name));
+            }
+        }
+        QCOMPARE(f.model.duplicateGroupCount(), 0);
+    }
+
     void trashCountsMovedGoneAndFailedFiles() {
         const fs::path tree = root() / "trash";
         std::vector<fs::path> copies;
@@ -332,7 +492,7 @@ private slots:
         // Two succeed: the plural text; both leave results and selections.
         auto removed = f.model.trash({others[0], others[1]});
         QCOMPARE(removed, (std::set<std::string>{others[0], others[1]}));
-        QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(2));
+        QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(2, 10000));
         QVERIFY(!f.model.dupSelection().marked.contains(others[0]));
         QCOMPARE(f.model.duplicates()->group(others[0]), nullptr);
         QCOMPARE(f.model.duplicates()->groups[0].items.size(), std::size_t(2));
@@ -349,7 +509,7 @@ private slots:
         QCOMPARE(f.model.duplicates()->groups[0].items.size(), std::size_t(2));
 
         removed = f.model.trash({single2.native()});
-        QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(1));
+        QCOMPARE(f.model.message(), FolderModel::filesTrashedMessage(1, 7000));
         QCOMPARE(f.model.duplicateGroupCount(), 0);
 
         // Refused during a search: nothing changes.

@@ -79,6 +79,37 @@ TEST(SelectionTest, CountAndBytesIgnoreStrangersAndCountBytesOnce) {
     EXPECT_EQ(s.bytes(r), 20);
 }
 
+// A group with locked members (files in a folder whose files are always
+// kept): no edit ever marks them.
+TEST(SelectionTest, LockedMembersAreNeverMarked) {
+    CategoryResult r = CategoryResult::empty(Category::duplicates);
+    r.groups = {
+        ItemGroup{"f-a", {photo("a"), photo("b"), photo("c"), photo("d")}, {"a"}, {"a", "b"}}};
+    EXPECT_EQ(Selection::suggested(r, false).marked, (Ids{"c", "d"}));
+    Selection s;
+    EXPECT_FALSE(s.mark("b", r));
+    EXPECT_TRUE(Selection::isLocked("b", r));
+    EXPECT_FALSE(Selection::isLocked("c", r));
+    s.keepOnly("c", r);
+    EXPECT_EQ(s.marked, Ids{"d"});
+    Selection best{{"b", "c"}};
+    best.keepBest(r.groups[0]);
+    EXPECT_EQ(best.marked, (Ids{"c", "d"}));
+    s.selectAll(r);
+    EXPECT_EQ(s.marked, (Ids{"c", "d"}));
+    EXPECT_EQ(s.bytes(r), 2000);
+}
+
+TEST(CategoryResultTest, RemovingKeepsLockedMembersAndDropsGroupsOfOnlyThem) {
+    CategoryResult r = CategoryResult::empty(Category::duplicates);
+    r.groups = {ItemGroup{"f-a", {photo("a"), photo("b"), photo("c")}, {"a"}, {"a", "b"}}};
+    const CategoryResult withoutA = r.removing({"a"});
+    ASSERT_EQ(withoutA.groups.size(), 1u);
+    EXPECT_EQ(withoutA.groups[0].locked, Ids{"b"});
+    EXPECT_EQ(withoutA.groups[0].keep, Ids{"b"});  // the new keeper is a locked one
+    EXPECT_TRUE(r.removing({"c"}).groups.empty()); // only locked ones are left
+}
+
 TEST(CategoryResultTest, RemovingShrinksGroupsAndRepicksTheKeeper) {
     CategoryResult r = groupedABC();
     r.groups[0].items[1].sharpness = 5; // b sharper than c

@@ -48,8 +48,18 @@ TEST(ListFiles, SkipsHiddenItemsLinksAndListsEachFileOnce) {
     EXPECT_EQ(entries.size(), 3u);
     EXPECT_TRUE(listed(entries, deep));
     EXPECT_TRUE(listed(entries, oddFile));
-    // The hard link was met first (in a/sub) and stands for the inode.
+    // The hard link was met first (in a/sub) and stands for the inode; the
+    // file's other name goes with it.
     EXPECT_TRUE(listed(entries, t / "a/sub/hard-link.txt"));
+    for (const auto& e : entries) {
+        if (e.url == (t / "a/sub/hard-link.txt").native()) {
+            EXPECT_EQ(e.otherNames, std::vector<std::string>{fs::canonical(plain).native()});
+            EXPECT_EQ(e.links, 2u);
+            EXPECT_TRUE(e.allNamesListed());
+        } else {
+            EXPECT_TRUE(e.otherNames.empty());
+        }
+    }
     for (const auto& p : {plain, hidden, inHidden, outside}) {
         EXPECT_FALSE(listed(entries, p)) << p;
     }

@@ -236,6 +236,39 @@ private slots:
         QVERIFY(home.has("c.vcf") && home.has("e.vcf"));
     }
 
+    void keyboardChoosesAmongTheBooks() {
+        Home home;
+        std::filesystem::create_directories(home.root / "contacts" / "work");
+        std::ofstream(home.root / "contacts" / "work" / "w.vcf")
+            << vcard("w", "Work Person", "Person;Work;;;");
+        std::ofstream(home.root / ".config" / "khard" / "khard.conf")
+            << "[addressbooks]\n[[personal]]\npath = ~/contacts/personal\n"
+               "[[work]]\npath = ~/contacts/work\n";
+        UiHarness ui;
+        QVERIFY(openScreen(ui, home));
+        QVERIFY(ui.click(QStringLiteral("find-contacts")));
+        QVERIFY(ui.waitForDialogButtons(QStringLiteral("address-book-dialog")));
+        // The list has the keys when the dialog opens.
+        QTRY_VERIFY(ui.item("address-book-list")->hasActiveFocus());
+        QCOMPARE(ui.item("address-book-list")->property("count").toInt(), 2);
+        QCOMPARE(ui.addressBookChooser().selected(), 0);
+        const struct {
+            Qt::Key key;
+            int selected;
+        } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 1}, {Qt::Key_Up, 0},
+                     {Qt::Key_End, 1},  {Qt::Key_Home, 0}, {Qt::Key_Down, 1}};
+        for (const auto& step : steps) {
+            QTest::keyClick(ui.window(), step.key);
+            QCOMPARE(ui.addressBookChooser().selected(), step.selected);
+            QVERIFY(ui.item("address-book-1")->property("highlighted").toBool() ==
+                    (step.selected == 1));
+        }
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTRY_VERIFY(!ui.find("address-book-dialog") ||
+                    !ui.find("address-book-dialog")->property("visible").toBool());
+        QTRY_COMPARE(ui.text("address-book-path"), "Reads ~/contacts/work");
+    }
+
     void refusedBookShowsTheNoticeAndAsksAgain() {
         Home home;
         UiHarness ui;

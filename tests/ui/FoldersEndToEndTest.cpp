@@ -3,6 +3,7 @@
 // identical files and a picture with a smaller copy, mark with the mouse and
 // the keyboard, confirm, and find the files in the Trash with .trashinfo
 // naming where they were, the kept copy untouched, and the counts shrunk.
+#include "app/DisplayFormat.hpp"
 #include "app/review/ItemIdText.hpp"
 #include "app/review/ReviewModel.hpp"
 #include "library/trash/TrashCan.hpp"
@@ -156,12 +157,16 @@ private slots:
         // Delete asks first; the dialog names the verb and the count.
         QTest::keyClick(ui.window(), Qt::Key_Delete);
         QTRY_VERIFY(ui.find("review-confirm"));
-        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move 2 items to the Trash?");
+        QCOMPARE(ui.find("review-confirm")->property("title").toString(),
+                 "Move 2 items to the Trash?");
         QVERIFY(ui.waitForDialogButtons("review-confirm"));
         QCOMPARE(ui.text("review-confirm-delete"), "Move to Trash 2");
         QVERIFY(ui.click("review-confirm-delete"));
+        // What emptying the Trash frees: the two copies' bytes.
         QTRY_COMPARE(ui.text("folders-message"),
-                     "2 files were moved to the Trash. You can put them back from the Trash.");
+                     QStringLiteral("2 files were moved to the Trash. Emptying the Trash frees "
+                                    "%1; until then you can put them back.")
+                         .arg(DisplayFormat::bytes(qint64(2 * FolderTree::copyContents().size()))));
         checkTrashed(trash, tree.path("b.txt"), FolderTree::copyContents());
         checkTrashed(trash, tree.path("sub/c.txt"), FolderTree::copyContents());
         QCOMPARE(contents(tree.path("a.txt")), FolderTree::copyContents());
@@ -178,11 +183,14 @@ private slots:
         ui.screenshot("folders-similar");
         QVERIFY(ui.click("delete-selected"));
         QTRY_VERIFY(ui.find("review-confirm"));
-        QCOMPARE(ui.find("review-confirm")->property("title").toString(), "Move 1 item to the Trash?");
+        QCOMPARE(ui.find("review-confirm")->property("title").toString(),
+                 "Move 1 item to the Trash?");
         QVERIFY(ui.waitForDialogButtons("review-confirm"));
         QVERIFY(ui.click("review-confirm-delete"));
         QTRY_COMPARE(ui.text("folders-message"),
-                     "1 file was moved to the Trash. You can put them back from the Trash.");
+                     QStringLiteral("1 file was moved to the Trash. Emptying the Trash frees %1; "
+                                    "until then you can put it back.")
+                         .arg(DisplayFormat::bytes(qint64(smallPicture.size()))));
         checkTrashed(trash, tree.path("scene-small.png"), smallPicture);
         QVERIFY(fs::exists(tree.path("scene.png")));
         QTRY_COMPARE(ui.text("show-similar"), "Similar images (0)");

@@ -140,6 +140,7 @@ private slots:
             QVERIFY(!enabled(ui, "choose-folders"));
             QVERIFY(!enabled(ui, "include-similar"));
             QVERIFY(!enabled(ui, "remove-folder-0"));
+            QVERIFY(!enabled(ui, "reference-folder-0"));
             QVERIFY(!ui.shows("folders-results-row"));
             QVERIFY(!ui.shows("review"));
         };
@@ -260,6 +261,41 @@ private slots:
         QVERIFY(ui.click("remove-folder-0"));
         QTRY_VERIFY(ui.shows("folders-empty"));
         QVERIFY(ui.folders().folders().isEmpty());
+    }
+
+    // "Keep everything here" on a folder's row makes it a reference folder:
+    // the next search keeps its copy and marks only the other one; the
+    // group cards offer "Not the same".
+    void keepEverythingHereKeepsTheFolder() {
+        FolderTree tree;
+        QVERIFY(tree.isValid());
+        const fs::path inbox = tree.root() / "ref-inbox";
+        const fs::path archive = tree.root() / "ref-archive";
+        fs::create_directories(inbox);
+        fs::create_directories(archive);
+        std::ofstream(inbox / "same.bin", std::ios::binary) << std::string(5000, 'q');
+        std::ofstream(archive / "same.bin", std::ios::binary) << std::string(5000, 'q');
+        // The inbox copy is older: without the decision it would be kept.
+        fs::last_write_time(inbox / "same.bin",
+                            fs::file_time_type::clock::now() - std::chrono::hours(100));
+        UiHarness ui;
+        QVERIFY(ui.start());
+        ui.folders().setIncludeSimilar(false);
+        ui.folders().add(inbox);
+        ui.folders().add(archive);
+        QVERIFY(openFolders(ui));
+        QVERIFY(ui.item("reference-folder-1"));
+        QVERIFY(!ui.item("reference-folder-1")->property("checked").toBool());
+        QVERIFY(ui.click("reference-folder-1"));
+        QTRY_VERIFY(ui.folders().isReference(archive));
+        QVERIFY(!ui.folders().isReference(inbox));
+        QVERIFY(ui.item("reference-folder-1")->property("checked").toBool());
+        QVERIFY(ui.click("find-duplicates"));
+        QVERIFY(searchEnded(ui));
+        QCOMPARE(ui.folders().dupSelection().marked,
+                 std::set<std::string>{(inbox / "same.bin").native()});
+        QVERIFY(ui.shows("not-same"));
+        ui.screenshot("folders-reference");
     }
 
     // Folders dropped from a file manager join the list; files and other

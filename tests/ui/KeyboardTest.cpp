@@ -171,6 +171,10 @@ private slots:
             << "sidebar-duplicates" << int(Qt::Key_Return) << "review"
             << QStringList{"review",          "select-all",      "select-none",    "swipe-review",
                            "group-keep-best", "group-keep-best", "delete-selected"};
+        QTest::newRow("contacts, Return") << "sidebar-contacts" << int(Qt::Key_Return) << "contacts"
+                                          << QStringList{"find-contacts"};
+        QTest::newRow("folders, Right") << "sidebar-folders" << int(Qt::Key_Right) << "folders"
+                                        << QStringList{"choose-folders", "include-similar"};
         QTest::newRow("settings, Right")
             << "sidebar-settings" << int(Qt::Key_Right) << "settings"
             << QStringList{"library-change",  "address-book-change",    "similarity-picker-box",

@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(ui.addressBookChooser().chooseLocation(QUrl::fromLocalFile(home.filePath("book"))),
                  0);
         ui.addressBookChooser().allow(0);
-        QCOMPARE(ui.contacts().access(), ContactsModel::Granted);
+        QTRY_COMPARE(ui.contacts().access(), ContactsModel::Granted);
 
         ui.app().activated();
         QCOMPARE(ui.contacts().access(), ContactsModel::Granted);

@@ -2,11 +2,12 @@
 
 #include "app/PathText.hpp"
 #include "contacts/ContactsService.hpp"
-#include "contacts/stores/AddressBookKinds.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/merge/ContactMerger.hpp"
+#include "contacts/stores/AddressBookKinds.hpp"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QMetaObject>
@@ -78,16 +79,29 @@ void ContactsModel::runFind(std::function<void()> done) {
         readBook(std::move(done));
         return;
     }
-    // The chooser may answer at once or later; the model may be gone by then.
+    askForBook([this, done = std::move(done)](ContactsService::Access a) mutable {
+        setAccess(fromService(a));
+        readBook(std::move(done));
+    });
+}
+
+void ContactsModel::askForBook(std::function<void(ContactsService::Access)> answered) {
+    // Listing the books asks Evolution Data Server, which may take a while
+    // to start; the window goes on meanwhile. The answer comes later on the
+    // window's thread, when the model may be gone.
     QPointer<ContactsModel> self(this);
-    ContactsService::requestAccess(book_,
-                                   [self, done = std::move(done)](ContactsService::Access a) {
-                                       if (!self) {
-                                           return;
-                                       }
-                                       self->setAccess(fromService(a));
-                                       self->readBook(std::move(done));
-                                   });
+    worker_.start([this, self, answered = std::move(answered)](std::stop_token) mutable {
+        ContactsService::requestAccess(book_, [self, answered](ContactsService::Access a) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, answered, a] {
+                    if (self) {
+                        answered(a);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    });
 }
 
 void ContactsModel::readBook(std::function<void()> done) {
@@ -122,25 +136,24 @@ void ContactsModel::readBook(std::function<void()> done) {
             found = ContactMatcher::groups(records);
         }
         const int count = static_cast<int>(records.size());
-        worker_.post(
-            [this, status, count, found = std::move(found), notices = noticesOf(store),
-             readOnly = store ? qs(store->readOnlyReason()) : QString(),
-             done = std::move(done)]() mutable {
-                setNotices(notices);
-                setProgress(0, 0);
-                if (status.ok()) {
-                    contactCount_ = count;
-                    setReadOnlyReason(readOnly);
-                    setGroups(std::move(found));
-                    setSearched(true);
-                } else if (status.isCancelled()) {
-                    setMessage(tr("The search was stopped."));
-                } else {
-                    setMessage(readFailureMessage(qs(status.message())));
-                }
-                setLoading(false);
-                done();
-            });
+        worker_.post([this, status, count, found = std::move(found), notices = noticesOf(store),
+                      readOnly = store ? qs(store->readOnlyReason()) : QString(),
+                      done = std::move(done)]() mutable {
+            setNotices(notices);
+            setProgress(0, 0);
+            if (status.ok()) {
+                contactCount_ = count;
+                setReadOnlyReason(readOnly);
+                setGroups(std::move(found));
+                setSearched(true);
+            } else if (status.isCancelled()) {
+                setMessage(tr("The search was stopped."));
+            } else {
+                setMessage(readFailureMessage(qs(status.message())));
+            }
+            setLoading(false);
+            done();
+        });
     });
 }
 
@@ -181,18 +194,19 @@ void ContactsModel::merge(std::vector<ContactGroup> groups, std::function<void(i
         for (const auto& notice : outcome.notices) {
             notices.append(qs(notice));
         }
-        worker_.post([this, outcome, notices = std::move(notices), done]() mutable {
-            mergeDone(outcome.removed, outcome.failed,
+        const int merged = static_cast<int>(members.size()) - outcome.failed;
+        worker_.post([this, merged, outcome, notices = std::move(notices), done]() mutable {
+            mergeDone(merged, outcome.removed, outcome.failed,
                       outcome.status.ok() ? QString() : qs(outcome.status.message()), notices,
                       std::move(done));
         });
     });
 }
 
-void ContactsModel::mergeDone(int removed, int failed, const QString& reason,
+void ContactsModel::mergeDone(int merged, int removed, int failed, const QString& reason,
                               const QStringList& mergeNotices, std::function<void(int)> done) {
     setLoading(false);
-    runFind([this, removed, failed, reason, mergeNotices, done = std::move(done)] {
+    runFind([this, merged, removed, failed, reason, mergeNotices, done = std::move(done)] {
         // What the merge met comes first; the new search's notes follow.
         QStringList notices = mergeNotices;
         for (const auto& notice : std::as_const(notices_)) {
@@ -201,7 +215,7 @@ void ContactsModel::mergeDone(int removed, int failed, const QString& reason,
             }
         }
         setNotices(notices);
-        setMessage(outcomeMessage(removed, failed, reason));
+        setMessage(outcomeMessage(merged, removed, failed, reason));
         busy_ = false;
         emit mergeFinished(removed, failed);
         if (done) {
@@ -276,47 +290,60 @@ void ContactsModel::openSettings() {
         return;
     }
     busy_ = true;
-    QPointer<ContactsModel> self(this);
     const QString before = bookPath_;
-    ContactsService::requestAccess(book_, [self, before](ContactsService::Access a) {
-        if (!self) {
-            return;
-        }
-        self->setAccess(fromService(a));
-        if (self->bookPath_ != before && !self->bookPath_.isEmpty()) {
+    askForBook([this, before](ContactsService::Access a) {
+        setAccess(fromService(a));
+        if (bookPath_ != before && !bookPath_.isEmpty()) {
             // The groups named contacts of the old book: merging them here
             // would touch the wrong file.
-            self->setGroups({});
-            self->setSearched(false);
-            self->setMessage({});
-            self->setNotices({});
-            self->setReadOnlyReason({});
+            setGroups({});
+            setSearched(false);
+            setMessage({});
+            setNotices({});
+            setReadOnlyReason({});
         }
-        self->busy_ = false;
+        busy_ = false;
     });
 }
 
-QString ContactsModel::outcomeMessage(int removed, int failed, const QString& reason) {
-    if (failed > 0) {
-        // The system's reason (a full disk…) is what the user can act on;
-        // that the contacts changed since the search has its own sentence.
-        QString why = reason;
-        if (why == QString::fromUtf8(ContactsService::MergeError::description.data(),
-                                     ContactsService::MergeError::description.size())) {
-            why.clear();
-        }
-        while (why.endsWith(QLatin1Char('.'))) {
-            why.chop(1);
-        }
-        if (!why.isEmpty()) {
-            return tr("%n group(s) could not be merged: %1. The contacts were left as they were.",
-                      nullptr, failed)
-                .arg(why);
-        }
-        return tr("%n group(s) could not be merged. The contacts were left as they were.", nullptr,
-                  failed);
+QString ContactsModel::outcomeMessage(int merged, int removed, int failed, const QString& reason) {
+    // Several groups keep one contact each, so the count of groups comes first.
+    const QString done =
+        merged > 1
+            ? tr("%n group(s) merged.", nullptr, merged) + QLatin1Char(' ') +
+                  tr("%n duplicate contact(s) combined into the ones kept.", nullptr, removed)
+        : merged == 1 || failed == 0
+            ? tr("Merged. %n duplicate contact(s) combined into the one kept.", nullptr, removed)
+            : QString();
+    if (failed == 0) {
+        return done;
     }
-    return tr("Merged. %n duplicate contact(s) combined into the one kept.", nullptr, removed);
+    // The system's reason (a full disk…) is what the user can act on; that
+    // the contacts changed since the search has its own sentence.
+    QString why = reason;
+    if (why == QString::fromUtf8(ContactsService::MergeError::description.data(),
+                                 ContactsService::MergeError::description.size())) {
+        why.clear();
+    }
+    while (why.endsWith(QLatin1Char('.'))) {
+        why.chop(1);
+    }
+    if (!done.isEmpty()) {
+        // Some groups merged: the rest of the sentence is about the others.
+        return done + QLatin1Char(' ') +
+               (why.isEmpty()
+                    ? tr("%n other group(s) could not be merged and stay as they were.", nullptr,
+                         failed)
+                    : tr("%n other group(s) could not be merged and stay as they were: %1.",
+                         nullptr, failed)
+                          .arg(why));
+    }
+    return why.isEmpty()
+               ? tr("%n group(s) could not be merged. The contacts were left as they were.",
+                    nullptr, failed)
+               : tr("%n group(s) could not be merged: %1. The contacts were left as they were.",
+                    nullptr, failed)
+                     .arg(why);
 }
 
 QString ContactsModel::readFailureMessage(const QString& description) {

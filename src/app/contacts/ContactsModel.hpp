@@ -13,6 +13,7 @@
 #include "app/BackgroundJob.hpp"
 #include "app/contacts/ContactGroupListModel.hpp"
 #include "contacts/AddressBookAccess.hpp"
+#include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactGroup.hpp"
 
 #include <atomic>
@@ -124,7 +125,10 @@ public:
     // "Merged. 2 duplicate contacts were combined…" or "1 group could not
     // be merged: <reason>. …"; `reason` is why a group failed (a store's
     // message, such as a full disk), left out when empty.
-    static QString outcomeMessage(int removed, int failed, const QString& reason = {});
+    // What a merge of `merged` groups that removed `removed` contacts, with
+    // `failed` groups left as they were (for `reason`), says.
+    static QString outcomeMessage(int merged, int removed, int failed,
+                                  const QString& reason = {});
     static QString readFailureMessage(const QString& description);
 
 signals:
@@ -142,8 +146,11 @@ signals:
 
 private:
     void runFind(std::function<void()> done);
+    // Lists the books on the worker and asks the user which one may be read;
+    // `answered` runs on this thread, and not at all once the model is gone.
+    void askForBook(std::function<void(ContactsService::Access)> answered);
     void readBook(std::function<void()> done);
-    void mergeDone(int removed, int failed, const QString& reason, const QStringList& mergeNotices,
+    void mergeDone(int merged, int removed, int failed, const QString& reason, const QStringList& mergeNotices,
                    std::function<void(int)> done);
 
     void setAccess(Access a);

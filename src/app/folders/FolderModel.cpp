@@ -1,5 +1,6 @@
 #include "app/folders/FolderModel.hpp"
 
+#include "app/DisplayFormat.hpp"
 #include "app/PathText.hpp"
 #include "app/review/ItemIdText.hpp"
 #include "app/SkippedList.hpp"
@@ -101,9 +102,16 @@ QString FolderModel::tooManyImagesMessage() {
         .arg(QLocale().toString(static_cast<qint64>(FolderSearch::kImageLimit)));
 }
 
-QString FolderModel::filesTrashedMessage(qint64 count) {
-    return tr("%n file(s) moved to the Trash. You can put them back from the Trash.", nullptr,
-              int(count));
+QString FolderModel::filesTrashedMessage(qint64 count, qint64 freedBytes) {
+    if (freedBytes <= 0 && count > 0) {
+        return tr("%n file(s) moved to the Trash. This frees no space: the same files have "
+                  "other names that stay.",
+                  nullptr, int(count));
+    }
+    return tr("%n file(s) moved to the Trash. Emptying the Trash frees %1; until then you can "
+              "put them back.",
+              nullptr, int(count))
+        .arg(DisplayFormat::bytes(freedBytes));
 }
 
 QString FolderModel::trashFailuresMessage(qint64 count) {
@@ -217,8 +225,11 @@ void FolderModel::set(const QString& phase, int done, int total) {
 }
 
 void FolderModel::foldersEdited() {
-    if (store_)
+    if (store_) {
         store_->setText(kFoldersKey, foldersText(folders_));
+        store_->setText(kReferenceKey,
+                        foldersText(std::vector<fs::path>(reference_.begin(), reference_.end())));
+    }
     emit foldersChanged();
 }
 
@@ -229,9 +240,38 @@ void FolderModel::rememberIn(SettingsStore& store) {
         for (const auto& f : foldersFromText(*text))
             add(f);
     }
+    if (const auto text = store.text(kReferenceKey)) {
+        for (const auto& f : foldersFromText(*text))
+            setReference(f, true);
+    }
     store_ = &store;
     if (before)
-        store_->setText(kFoldersKey, foldersText(folders_));
+        foldersEdited();
+}
+
+QStringList FolderModel::referenceFolders() const {
+    QStringList out;
+    for (const auto& f : folders_) {
+        if (reference_.contains(f))
+            out << pathText(f);
+    }
+    return out;
+}
+
+bool FolderModel::isReference(const fs::path& folder) const {
+    return reference_.contains(normalFolder(folder));
+}
+
+void FolderModel::setReference(const fs::path& folder, bool on) {
+    const auto p = normalFolder(folder);
+    if (running_ || std::find(folders_.begin(), folders_.end(), p) == folders_.end())
+        return;
+    if (on ? reference_.insert(p).second : reference_.erase(p) > 0)
+        foldersEdited();
+}
+
+void FolderModel::setReference(const QString& folder, bool on) {
+    setReference(pathFromText(folder), on);
 }
 
 void FolderModel::add(const fs::path& folder) {
@@ -276,6 +316,7 @@ void FolderModel::remove(const fs::path& folder) {
     const auto p = normalFolder(folder);
     const auto before = folders_.size();
     std::erase(folders_, p);
+    reference_.erase(p);
     if (folders_.size() != before) {
         foldersEdited();
     }
@@ -296,18 +337,22 @@ void FolderModel::scan(float threshold) {
     setSimilar(std::nullopt);
 
     FolderSearch::Events events;
-    events.progress = job_.progress([this](const Progress& p) {
-        set(phaseOf(p), clampToInt(p.done), clampToInt(p.total));
-    });
+    events.progress = job_.progress(
+        [this](const Progress& p) { set(phaseOf(p), clampToInt(p.done), clampToInt(p.total)); });
+    FolderSearch::Decisions decisions;
+    decisions.referenceFolders.assign(reference_.begin(), reference_.end());
+    if (keptApart_.groups)
+        decisions.keptApart = keptApart_.groups();
     job_.start([this, events = std::move(events), hook = stopCheckHook_, folders = folders_,
-                similar = includeSimilar_, threshold](std::stop_token stop) mutable {
+                similar = includeSimilar_, threshold,
+                decisions = std::move(decisions)](std::stop_token stop) mutable {
         events.cancelled = [stop, hook] {
             if (hook) {
                 hook();
             }
             return stop.stop_requested();
         };
-        auto output = FolderSearch::run(folders, similar, threshold, events);
+        auto output = FolderSearch::run(folders, similar, threshold, events, decisions);
         job_.post([this, output = std::move(output)]() mutable { finish(std::move(output)); });
     });
 }
@@ -357,15 +402,38 @@ std::set<std::string> FolderModel::trash(const std::set<std::string>& ids) {
         return {};
     }
     std::set<std::string> removed;
+    std::set<std::string> movedNames;
     qint64 failures = 0;
-    for (const auto& id : ids) {
-        const fs::path path(id);
+    qint64 freed = 0;
+    // Moved, or gone already: either way not there any more.
+    auto moveName = [&](const std::string& name) {
+        const fs::path path(name);
         const Status status = trashCan_ ? trashCan_->moveToTrash(path) : Status::failed("no Trash");
         std::error_code ec;
         if (status.ok() || !fs::exists(fs::symlink_status(path, ec))) {
-            removed.insert(id); // moved, or gone already: either way not there any more
-        } else {
+            movedNames.insert(name);
+            return true;
+        }
+        return false;
+    };
+    for (const auto& id : ids) {
+        const MediaItem* item = itemOf(id);
+        std::error_code ec;
+        const auto size = item ? item->freeableBytes() : std::int64_t(fs::file_size(id, ec));
+        if (!moveName(id)) {
             ++failures;
+            continue;
+        }
+        removed.insert(id);
+        // A file's space is freed only with every name it has.
+        bool allGone = true;
+        if (item) {
+            for (const auto& name : item->otherNames) {
+                allGone = moveName(name) && allGone;
+            }
+        }
+        if (allGone && !ec) {
+            freed += size;
         }
     }
     if (duplicates_) {
@@ -382,13 +450,69 @@ std::set<std::string> FolderModel::trash(const std::set<std::string>& ids) {
     };
     setDupSelection(without(dupSelection_));
     setSimSelection(without(simSelection_));
-    setMessage(failures == 0 ? filesTrashedMessage(static_cast<qint64>(removed.size()))
+    setMessage(failures == 0 ? filesTrashedMessage(static_cast<qint64>(removed.size()), freed)
                              : trashFailuresMessage(failures));
     trashed_.insert(removed.begin(), removed.end());
-    if (!removed.empty()) {
-        emit filesTrashed(ItemIdText::toTexts(removed));
+    if (!movedNames.empty()) {
+        emit filesTrashed(ItemIdText::toTexts(movedNames));
     }
     return removed;
+}
+
+bool FolderModel::notSame(bool similar, int group) {
+    auto& result = similar ? similar_ : duplicates_;
+    if (running_ || !keptApart_.remember || !result || group < 0 ||
+        group >= static_cast<int>(result->groups.size()))
+        return false;
+    const ItemGroup g = result->groups[static_cast<std::size_t>(group)];
+    std::vector<std::string> keys;
+    std::vector<std::string> paths;
+    for (const auto& item : g.items) {
+        if (const auto key = FolderDecisions::contentKey(item.id)) {
+            keys.push_back(*key);
+            paths.push_back(item.id);
+        }
+    }
+    if (keys.size() < 2 || !keptApart_.remember(std::move(keys), paths).ok())
+        return false;
+    // Every two of its files are kept apart now: the group comes apart whole.
+    std::set<std::string> ids(paths.begin(), paths.end());
+    for (const auto& item : g.items)
+        ids.insert(item.id);
+    auto without = [&](CategoryResult r) {
+        std::erase_if(r.groups, [&](const ItemGroup& other) { return other.id == g.id; });
+        return r;
+    };
+    auto& searched = similar ? searchSimilar_ : searchDuplicates_;
+    if (searched)
+        searched = without(*searched);
+    Selection selection = similar ? simSelection_ : dupSelection_;
+    for (const auto& id : ids)
+        selection.marked.erase(id);
+    if (similar) {
+        setSimilar(without(*similar_));
+        setSimSelection(std::move(selection));
+    } else {
+        setDuplicates(without(*duplicates_));
+        setDupSelection(std::move(selection));
+    }
+    return true;
+}
+
+const MediaItem* FolderModel::itemOf(const std::string& id) const {
+    for (const auto* result : {&duplicates_, &similar_}) {
+        if (!*result) {
+            continue;
+        }
+        if (const ItemGroup* g = (*result)->group(id)) {
+            for (const auto& item : g->items) {
+                if (item.id == id) {
+                    return &item;
+                }
+            }
+        }
+    }
+    return nullptr;
 }
 
 void FolderModel::restoreTrashed(const std::set<std::string>& paths) {
@@ -399,6 +523,7 @@ void FolderModel::restoreTrashed(const std::set<std::string>& paths) {
     if (back == 0 || running_) {
         return;
     }
+    setMessage({}); // it told of the move that was just undone
     if (searchDuplicates_ && duplicates_) {
         setDuplicates(searchDuplicates_->removing(trashed_));
     }

@@ -41,6 +41,8 @@ class FolderModel : public QObject {
     QML_UNCREATABLE("FolderModel is made by the application and passed in")
 
     Q_PROPERTY(QStringList folders READ folders NOTIFY foldersChanged)
+    // The chosen folders whose files are always kept (a subset of folders).
+    Q_PROPERTY(QStringList referenceFolders READ referenceFolders NOTIFY foldersChanged)
     Q_PROPERTY(bool includeSimilar READ includeSimilar WRITE setIncludeSimilar NOTIFY
                    includeSimilarChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
@@ -68,6 +70,8 @@ public:
     static QString choosePrompt() { return tr("Choose"); }
     // Where the chosen folders are remembered between launches.
     static constexpr const char* kFoldersKey = "folders/chosen";
+    // ... and which of them keep every file, in the same spelling.
+    static constexpr const char* kReferenceKey = "folders/reference";
     static QString chooseMessage() {
         return tr("Choose the folders to look through. Files are only read; nothing changes "
                   "until you move files to the Trash.");
@@ -79,8 +83,9 @@ public:
     // The phase line of a stage of the search: one of the above.
     static QString phaseOf(const Progress& progress);
     static QString tooManyImagesMessage();
-    // Texts with plain decimal counts.
-    static QString filesTrashedMessage(qint64 count);
+    // Texts with plain decimal counts. freedBytes: what emptying the Trash
+    // frees of the moved files (nothing for a file with names elsewhere).
+    static QString filesTrashedMessage(qint64 count, qint64 freedBytes);
     static QString trashFailuresMessage(qint64 count);
 
     FolderModel(std::shared_ptr<TrashCan> trashCan, std::shared_ptr<FolderChooser> chooser,
@@ -92,6 +97,8 @@ public:
     // Observable state.
     QStringList folders() const;
     const std::vector<std::filesystem::path>& folderPaths() const { return folders_; }
+    QStringList referenceFolders() const;
+    bool isReference(const std::filesystem::path& folder) const;
     bool includeSimilar() const { return includeSimilar_; }
     void setIncludeSimilar(bool on);
     bool running() const { return running_; }
@@ -138,6 +145,12 @@ public:
     // Removes every equal entry from the list; the last results stay.
     void remove(const std::filesystem::path& folder);
     Q_INVOKABLE void remove(const QString& folder);
+    // Whether the files below a chosen folder are always kept: never marked
+    // nor suggested, and the kept copy of any group they are in; a group of
+    // only such files is not shown. Applies from the next search; nothing
+    // while a search runs or for a folder not in the list.
+    void setReference(const std::filesystem::path& folder, bool on);
+    Q_INVOKABLE void setReference(const QString& folder, bool on);
     // Whether a drop of these addresses would add a folder: some of them are
     // local folders and no search runs.
     Q_INVOKABLE bool acceptsDrop(const QList<QUrl>& urls) const;
@@ -154,11 +167,26 @@ public:
     // Stops the running search at its next file or batch of images; it ends
     // with the results found so far and the stopped message.
     Q_INVOKABLE void stop();
+    // "Not the same" on a group of a result (similar: the similar images):
+    // its files are remembered by content in the kept-apart memory, so they
+    // never share a group again, and the group leaves the result now. False
+    // when there is no such group, no memory, or it could not be saved.
+    Q_INVOKABLE bool notSame(bool similar, int group);
+    // The memory "Not the same" writes to and every search reads: the
+    // remembered groups of content keys, and remembering one more group
+    // (keys, paths). Unset: nothing is kept apart.
+    struct KeptApartMemory {
+        std::function<std::vector<std::vector<std::string>>()> groups;
+        std::function<Status(std::vector<std::string> keys, std::vector<std::string> paths)>
+            remember;
+    };
+    void setKeptApart(KeptApartMemory memory) { keptApart_ = std::move(memory); }
     // Sets the phase, done and total together.
     void set(const QString& phase, int done, int total);
-    // Moves the files to the Trash and returns the identifiers that are gone
-    // afterwards (moved, or no longer on disk). Refused (empty set, nothing
-    // changed) while a search runs.
+    // Moves the files to the Trash, each with its other names (hard links),
+    // and returns the identifiers that are gone afterwards (moved, or no
+    // longer on disk). The message says how much space that frees. Refused
+    // (empty set, nothing changed) while a search runs.
     std::set<std::string> trash(const std::set<std::string>& ids);
     // Shows again files of the last search that trash removed and that are
     // back (Undo put them back from the Trash), unmarked, without a new search.
@@ -192,12 +220,16 @@ private:
     void setSimilar(std::optional<CategoryResult> result);
     void finish(FolderSearch::Output output);
     void foldersEdited();
+    // The item of the last search's results with that identifier, or null.
+    const MediaItem* itemOf(const std::string& id) const;
 
     std::shared_ptr<TrashCan> trashCan_;
     std::shared_ptr<FolderChooser> chooser_;
     SettingsStore* store_ = nullptr;
+    KeptApartMemory keptApart_;
 
     std::vector<std::filesystem::path> folders_;
+    std::set<std::filesystem::path> reference_; // always among folders_
     bool includeSimilar_ = true;
     bool running_ = false;
     QString phase_;

@@ -70,6 +70,26 @@ bool KeptApartModel::notSame(const QString& category, int group) {
     return status.ok();
 }
 
+Status KeptApartModel::rememberFiles(std::vector<std::string> keys,
+                                     std::vector<std::string> paths) {
+    KeptApartStore::Group remembered;
+    remembered.scope = KeptApartStore::Scope::folders;
+    remembered.keys = std::move(keys);
+    remembered.names = std::move(paths);
+    beginResetModel();
+    const Status status = store_->add(std::move(remembered));
+    endResetModel();
+    changed(status, false);
+    return status;
+}
+
+std::vector<std::vector<std::string>> KeptApartModel::fileGroups() const {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& g : groupsOf(*store_, KeptApartStore::Scope::folders))
+        out.push_back(g.keys);
+    return out;
+}
+
 void KeptApartModel::forget(int row) {
     if (row < 0 || row >= count())
         return;

@@ -55,6 +55,12 @@ public:
     Q_INVOKABLE void forget(int row);
     Q_INVOKABLE void forgetAll();
 
+    // Remembers a group of files of the folder search (their content keys
+    // and paths); nothing regroups, the folder model drops the group itself.
+    Status rememberFiles(std::vector<std::string> keys, std::vector<std::string> paths);
+    // The folder search's remembered groups of content keys.
+    std::vector<std::vector<std::string>> fileGroups() const;
+
     // The photo library's pairs to keep apart among these items.
     GroupBuilder::IdPairs photoPairs(const std::vector<MediaItem>& items,
                                      const Signatures& sigs) const;

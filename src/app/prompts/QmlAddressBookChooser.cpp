@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
 #include <QVariantMap>
 #include <utility>
 
@@ -44,6 +46,15 @@ QmlAddressBookChooser::~QmlAddressBookChooser() = default;
 
 void QmlAddressBookChooser::choose(const std::vector<AddressBookLocation>& offered,
                                    std::function<void(Answer)> done) {
+    // The books are listed off the window's thread (EDS may be slow to
+    // answer); the question itself lives on the chooser's thread.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, offered, done = std::move(done)]() mutable { choose(offered, std::move(done)); },
+            Qt::QueuedConnection);
+        return;
+    }
     if (closed_) {
         if (done)
             done(Answer{false, {}, true});

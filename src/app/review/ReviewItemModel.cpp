@@ -12,8 +12,27 @@
 #include <cmath>
 #include <filesystem>
 #include <QDateTime>
+#include <QStringList>
 
 namespace quillaby {
+
+namespace {
+
+// The other names of a file with hard links, one line each, and what that
+// means for the space it takes.
+QString namesDetail(const MediaItem& item) {
+    QStringList lines;
+    for (const auto& name : item.otherNames)
+        lines << ReviewItemModel::tr("Also named %1").arg(shortPathText(name));
+    if (item.namedElsewhere)
+        lines << ReviewItemModel::tr(
+            "It has other names outside these folders: moving it to the Trash frees no space.");
+    else if (!item.otherNames.empty())
+        lines << ReviewItemModel::tr("Its names are marked and moved together.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 ReviewItemModel::ReviewItemModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -134,6 +153,12 @@ QVariant ReviewItemModel::data(const QModelIndex& index, int role) const {
                review_->current() == review_->position(group_, index.row());
     case ThumbSourceRole:
         return item->fileURL ? ThumbUrl::forFile(*item->fileURL) : ThumbUrl::forAsset(item->id);
+    case NamesNoteRole:
+        return item->otherNames.empty()
+                   ? (item->namedElsewhere ? tr("named elsewhere too") : QString())
+                   : tr("%n name(s)", nullptr, int(item->otherNames.size()) + 1);
+    case NamesDetailRole:
+        return namesDetail(*item);
     default:
         return {};
     }
@@ -155,6 +180,8 @@ QHash<int, QByteArray> ReviewItemModel::roleNames() const {
             {MarkedRole, "marked"},
             {BestRole, "best"},
             {BestReasonRole, "bestReason"},
+            {NamesNoteRole, "namesNote"},
+            {NamesDetailRole, "namesDetail"},
             {ShowKeepRole, "showKeep"},
             {CurrentRole, "current"},
             {ThumbSourceRole, "thumbSource"}};

@@ -40,6 +40,8 @@ public:
         ShowKeepRole,                  // shown inside a group
         CurrentRole,                   // the keyboard position
         ThumbSourceRole,               // the picture's image:// address
+        NamesNoteRole,                 // "2 names" for a file with hard links; else ""
+        NamesDetailRole,               // its other names, and whether moving it frees space
     };
 
     explicit ReviewItemModel(QObject* parent = nullptr);

@@ -161,7 +161,7 @@ void ReviewModel::recount() {
             continue;
         count += int(positions.size()); // an item in two groups counts twice
         const Place p = places_[std::size_t(positions.front())];
-        bytes += item(p.group, p.row)->bytes; // its bytes once
+        bytes += item(p.group, p.row)->freeableBytes(); // its bytes once
     }
     markedCount_ = count;
     markedBytes_ = bytes;
@@ -176,7 +176,7 @@ void ReviewModel::markChanged(const std::string& id, bool marked) {
         const int sign = marked ? 1 : -1;
         markedCount_ += sign * int(it->second.size());
         const Place p = places_[std::size_t(it->second.front())];
-        markedBytes_ += sign * item(p.group, p.row)->bytes;
+        markedBytes_ += sign * item(p.group, p.row)->freeableBytes();
     }
     emit selectionChanged();
     const auto c = categoryFromRaw(category_.toStdString());
@@ -243,20 +243,24 @@ int ReviewModel::position(int group, int row) const {
 }
 
 bool ReviewModel::isKept(int group, const std::string& id) const {
-    return group >= 0 && group < int(result_.groups.size()) &&
-           result_.groups[std::size_t(group)].keep.contains(id);
+    if (group < 0 || group >= int(result_.groups.size()))
+        return false;
+    const ItemGroup& g = result_.groups[std::size_t(group)];
+    return g.keep.contains(id) || g.locked.contains(id);
 }
 
 QString ReviewModel::keepReason(int group, const std::string& id) const {
     if (!isKept(group, id))
         return {};
+    const auto text = [](const char* words) {
+        return QCoreApplication::translate("ReviewModel", words);
+    };
+    if (result_.groups[std::size_t(group)].locked.contains(id))
+        return text(QT_TRANSLATE_NOOP("ReviewModel", "in a folder whose files are always kept"));
     const auto& items = result_.groups[std::size_t(group)].items;
     if (BestPicker::best(items, result_.category) != id)
         return {};
     const std::optional<BestPicker::Reason> reason = BestPicker::reason(items, result_.category);
-    const auto text = [](const char* words) {
-        return QCoreApplication::translate("ReviewModel", words);
-    };
     switch (reason.value_or(BestPicker::Reason::only)) {
     case BestPicker::Reason::only:
         return {};
@@ -303,7 +307,7 @@ bool ReviewModel::toggle(const QString& text) {
         ok = selection_.mark(id, result_);
     if (selection_.isMarked(id) != was)
         markChanged(id, !was);
-    setHint(ok ? QString() : refusedHint());
+    setHint(ok ? QString() : Selection::isLocked(id, result_) ? lockedHint() : refusedHint());
     return ok;
 }
 

@@ -68,6 +68,9 @@ public:
         return tr("Keep at least one item of each group. Use \u201CKeep only this one\u201D "
                   "to keep a different one.");
     }
+    static QString lockedHint() {
+        return tr("This file is in a folder whose files are always kept.");
+    }
 
     // Where an entry of allItems sits: its group (-1 for a flat item) and row.
     struct Place {

@@ -66,8 +66,8 @@ std::size_t level(int setting) {
 std::int64_t groupBytes(const ItemGroup& group) {
     std::int64_t total = 0;
     for (const auto& item : group.items) {
-        if (!group.keep.contains(item.id)) {
-            total += item.bytes;
+        if (!group.keep.contains(item.id) && !group.locked.contains(item.id)) {
+            total += item.freeableBytes();
         }
     }
     return total;

@@ -14,6 +14,9 @@ struct ItemGroup {
     std::string id;               // "d-", "s-", "b-", "f-" or "fs-" + a stable part
     std::vector<MediaItem> items; // at least two, in library order
     std::set<std::string> keep;   // a subset of the members' identifiers
+    // Members that are always kept and never marked (files in a folder whose
+    // files are always kept); kept besides keep.
+    std::set<std::string> locked = {};
 
     bool operator==(const ItemGroup&) const = default;
 };

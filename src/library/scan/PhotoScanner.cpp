@@ -29,6 +29,14 @@ double modSeconds(const AssetProperties& asset) {
     return asset.modificationDate ? secondsSince1970(*asset.modificationDate) : 0.0;
 }
 
+// The measurements of a cached record in the item.
+void takeMeasures(MediaItem& item, const AssetRecord& r) {
+    item.bytes = r.bytes;
+    item.sharpness = r.sharp;
+    item.contrast = r.contrast;
+    item.sizeKnown = !(r.est && *r.est);
+}
+
 // A figure that came out as NaN or infinity counts as not measured, so that
 // one odd picture can never make the cache file unwritable.
 double figure(double value) {
@@ -229,10 +237,7 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         if (it != records.end() && it->second.mod == modSeconds(assets[i]) &&
             (items[i].kind != MediaKind::video || it->second.clip)) {
             AssetRecord& r = it->second;
-            items[i].bytes = r.bytes;
-            items[i].sharpness = r.sharp;
-            items[i].contrast = r.contrast;
-            items[i].sizeKnown = !(r.est && *r.est);
+            takeMeasures(items[i], r);
             cached[i] = &r; // records is node-based: later insertions keep it valid
         } else {
             toMeasure.push_back(i);
@@ -365,6 +370,28 @@ PhotoScanner::Output PhotoScanner::run(const Cancelled& cancelled, const Progres
         cache_.saveUnchanged(complete);
     }
     return output(std::move(all), complete);
+}
+
+PhotoScanner::Output PhotoScanner::last() const {
+    const auto& records = cache_.records();
+    std::vector<MediaItem> items;
+    if (records.empty()) {
+        return output(std::move(items), cache_.complete());
+    }
+    const std::vector<AssetProperties> assets = library_.fetchLast();
+    items.reserve(std::min(assets.size(), records.size()));
+    for (const auto& asset : assets) {
+        if (asset.mediaType != AssetMediaType::image && asset.mediaType != AssetMediaType::video) {
+            continue;
+        }
+        const auto it = records.find(asset.localIdentifier);
+        if (it == records.end() || it->second.mod != modSeconds(asset)) {
+            continue; // not measured as it is now: only a scan tells
+        }
+        items.push_back(meta(asset));
+        takeMeasures(items.back(), it->second);
+    }
+    return output(std::move(items), cache_.complete());
 }
 
 PhotoScanner::Output PhotoScanner::output(std::vector<MediaItem> items, bool complete) const {

@@ -83,6 +83,11 @@ public:
     // gets the scanning stage (assets handled of the assets in the library)
     // before the first batch and after each, on the calling thread.
     Output run(const Cancelled& cancelled = {}, const ProgressSink& progress = {});
+    // The last scan's output without a scan: the assets as the library last
+    // listed them (PhotoLibrary::fetchLast) that have a cache record of the
+    // same modification, with their measurements. Looks at no file and
+    // changes no record; complete as the cache says.
+    Output last() const;
     // The items with the signatures and near pairs of their cache records.
     Output output(std::vector<MediaItem> items, bool complete) const;
 

@@ -15,7 +15,9 @@ ThemedDialog {
     signal confirmed()
 
     closePolicy: Popup.CloseOnEscape
-    width: Math.min(440, (parent ? parent.width : 440) - 40)
+    // Never below zero, also while the overlay has no size yet: a negative
+    // width let the dialog size itself from its text, which loops.
+    width: Math.max(0, Math.min(440, (parent ? parent.width : 440) - 40))
     onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
 
     StyledText {
@@ -41,7 +43,7 @@ ThemedDialog {
             text: dialog.actionText
             Accessible.name: text
             tint: Theme.blue
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: {
                 dialog.confirmed()
                 dialog.close()

@@ -68,7 +68,7 @@ ThemedDialog {
             objectName: "access-deny"
             text: qsTr("Don't Allow")
             Accessible.name: text
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.NoRole
             onClicked: dialog.prompt.deny()
         }
         ProminentButton {
@@ -76,7 +76,7 @@ ThemedDialog {
             objectName: "access-allow"
             text: qsTr("Allow")
             Accessible.name: text
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: dialog.prompt.allow()
         }
     }

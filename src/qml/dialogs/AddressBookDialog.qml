@@ -19,6 +19,8 @@ ThemedDialog {
     objectName: "address-book-dialog"
     title: qsTr("Allow Quillaby to read your contacts?")
     closePolicy: Popup.CloseOnEscape
+    // The list takes the keys first: Up and Down choose a book, Return allows it.
+    initialFocus: list.count > 0 ? list : null
     width: Math.min(640, (parent ? parent.width : 640) - 40) // room for its four buttons
     // Follows the chooser: open while it has a question, closed otherwise.
     function follow() {
@@ -59,11 +61,47 @@ ThemedDialog {
             model: dialog.chooser.books
             currentIndex: dialog.chooser.selected
             clip: true
-            implicitHeight: Math.min(contentHeight, 240)
+            activeFocusOnTab: true
+            // The chooser holds the selection; ListView's own navigation
+            // would move only the view and break the binding above.
+            keyNavigationEnabled: false
+            // Room for the focus border around the rows.
+            readonly property int inset: Theme.focusRingWidth + 1
+            topMargin: inset
+            bottomMargin: inset
+            leftMargin: inset
+            rightMargin: inset
+            implicitHeight: Math.min(contentHeight + 2 * inset, 240)
             Layout.fillWidth: true
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Address books")
-            function pick(index: int) { dialog.chooser.selected = index }
+            function pick(index: int) {
+                dialog.chooser.selected = index
+                positionViewAtIndex(index, ListView.Contain)
+            }
+            Keys.onUpPressed: pick(Math.max(0, currentIndex - 1))
+            Keys.onDownPressed: pick(Math.min(count - 1, currentIndex + 1))
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                    pick(event.key === Qt.Key_Home ? 0 : count - 1)
+                    event.accepted = true
+                } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                           && currentIndex >= 0) {
+                    dialog.chooser.allow(currentIndex)
+                    event.accepted = true
+                }
+            }
+
+            // The list's border shows where the keys go.
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                radius: 4
+                visible: list.activeFocus
+                border.width: Theme.focusRingWidth
+                border.color: Theme.focusRing
+                z: 2
+            }
 
             delegate: ItemDelegate {
                 id: row
@@ -75,10 +113,15 @@ ThemedDialog {
                 readonly property color detailColor: highlighted ? "white" : Theme.secondaryText
 
                 objectName: "address-book-" + index
-                width: ListView.view.width
+                width: ListView.view.width - 2 * list.inset
                 highlighted: ListView.isCurrentItem
+                // One Tab stop for the whole list, which handles the keys.
+                focusPolicy: Qt.NoFocus
                 Accessible.name: modelData.name + ", " + (modelData.path.length > 0 ? modelData.path : modelData.detail)
-                onClicked: ListView.view.pick(index)
+                onClicked: {
+                    ListView.view.pick(index)
+                    ListView.view.forceActiveFocus(Qt.MouseFocusReason)
+                }
 
                 contentItem: RowLayout {
                     spacing: 10
@@ -146,7 +189,7 @@ ThemedDialog {
             text: qsTr("Allow")
             Accessible.name: text
             enabled: dialog.chooser.selected >= 0
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: dialog.chooser.allow(dialog.chooser.selected)
         }
     }

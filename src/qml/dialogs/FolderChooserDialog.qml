@@ -108,7 +108,7 @@ ThemedDialog {
             text: dialog.chooser.prompt
             Accessible.name: text
             enabled: dialog.chooser.folders.length > 0
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: dialog.chooser.accept()
         }
     }

@@ -51,7 +51,7 @@ ThemedDialog {
             text: qsTr("Move to Trash")
             Accessible.name: text
             tint: Theme.deleteRed
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: dialog.prompt.confirm()
         }
     }

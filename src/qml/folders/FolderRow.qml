@@ -6,15 +6,19 @@ import QtQuick.Layouts
 import Quillaby.Ui
 
 // One chosen folder: its path on one line, shortened in the middle when too
-// long, and the button that takes it off the list.
+// long, whether its files are always kept, and the button that takes it off
+// the list.
 RowLayout {
     id: row
 
     required property string path
     required property int index
     property bool removable: true
+    // Its files are always kept.
+    property bool reference: false
 
     signal removeClicked()
+    signal referenceToggled(bool on)
 
     spacing: 8
 
@@ -29,6 +33,23 @@ RowLayout {
         wrapMode: Text.NoWrap
         elide: Text.ElideMiddle
         Layout.fillWidth: true
+    }
+    CheckBox {
+        id: keep
+        objectName: "reference-folder-" + row.index
+        text: qsTr("Keep everything here")
+        checked: row.reference
+        enabled: row.removable
+        font.pixelSize: Theme.footnote.size
+        palette.highlight: Theme.brand
+        palette.windowText: Theme.primaryText
+        Accessible.name: qsTr("Keep everything in %1").arg(row.path)
+        ToolTip.visible: hovered
+        ToolTip.text: qsTr("Files in this folder are never marked and are kept in every group.")
+        ToolTip.delay: 600
+        onToggled: row.referenceToggled(checked)
+        Keys.onReturnPressed: toggle(), toggled()
+        Keys.onEnterPressed: toggle(), toggled()
     }
     ToolButton {
         id: remove

@@ -88,7 +88,9 @@ Item {
                     height: 30
                     path: modelData
                     removable: !view.running
+                    reference: view.folderModel.referenceFolders.indexOf(modelData) >= 0
                     onRemoveClicked: view.folderModel.remove(modelData)
+                    onReferenceToggled: on => view.folderModel.setReference(modelData, on)
                 }
             }
 
@@ -224,6 +226,8 @@ Item {
                        : qsTr("Files with exactly the same contents. The oldest copy of each group is kept.")
                 busy: false
                 swipeAvailable: false
+                notSameAvailable: true
+                onNotSameRequested: group => view.folderModel.notSame(view.showSimilar, group)
                 onDeleteRequested: ids => folderReview.trash(ids)
                 onPreviewRequested: itemId => previewSheet.show(itemId)
 

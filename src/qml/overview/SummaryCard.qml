@@ -61,16 +61,25 @@ Card {
         onClicked: card.appModel.stopScan()
     }
 
+    // While the last results are read at start.
+    StyledText {
+        objectName: "loading-last"
+        visible: !card.scanning && !card.hasResults && card.appModel.loading
+        text: qsTr("Opening the last results\u2026")
+        textStyle: Theme.headline
+        Layout.fillWidth: true
+    }
+
     // Before any results.
     StyledText {
-        visible: !card.scanning && !card.hasResults
+        visible: !card.scanning && !card.hasResults && !card.appModel.loading
         text: qsTr("Free up space in your photo library")
         textStyle: Theme.title2
         bold: true
         Layout.fillWidth: true
     }
     StyledText {
-        visible: !card.scanning && !card.hasResults
+        visible: !card.scanning && !card.hasResults && !card.appModel.loading
         text: qsTr("Find exact duplicates, similar shots, screenshots, screen recordings, blurry photos and large videos. You choose what goes; nothing is deleted without you.")
         color: Theme.secondaryText
         Layout.fillWidth: true
@@ -96,7 +105,11 @@ Card {
     StyledText {
         objectName: "checked-line"
         visible: !card.scanning && card.hasResults
-        text: card.appModel.lastScanDate !== undefined && !isNaN(card.appModel.lastScanDate)
+        readonly property bool dated: card.appModel.lastScanDate !== undefined && !isNaN(card.appModel.lastScanDate)
+        text: dated && card.appModel.earlierResults
+              ? qsTr("Last checked %1, from %2 photos and videos. Scan again to include what changed since.")
+                    .arg(DisplayFormat.formatDateTime(card.appModel.lastScanDate)).arg(DisplayFormat.formatCount(card.categories.checked))
+              : dated
               ? qsTr("From %1 photos and videos checked, %2.").arg(DisplayFormat.formatCount(card.categories.checked))
                     .arg(DisplayFormat.formatDateTime(card.appModel.lastScanDate))
               : qsTr("From %1 photos and videos checked.").arg(DisplayFormat.formatCount(card.categories.checked))

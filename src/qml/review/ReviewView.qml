@@ -378,7 +378,7 @@ FocusScope {
                 text: qsTr("%1 %2").arg(view.deleteVerb).arg(view.review.markedCount)
                 Accessible.name: text
                 tint: Theme.deleteRed
-                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: {
                     confirm.close()
                     view.runDelete()

@@ -22,6 +22,8 @@ Item {
     required property bool marked
     required property bool best
     required property string bestReason
+    required property string namesNote
+    required property string namesDetail
     required property bool showKeep
     required property bool current
 
@@ -45,6 +47,8 @@ Item {
             lines.push(qsTr("In %1").arg(folder))
         if (best && bestReason.length > 0)
             lines.push(qsTr("Best: %1").arg(bestReason))
+        if (namesDetail.length > 0)
+            lines.push(namesDetail)
         return lines.join("\n")
     }
 
@@ -57,6 +61,7 @@ Item {
     Accessible.checkable: true
     Accessible.checked: marked
     Accessible.name: (fileName.length > 0 ? fileName : kind) + ", " + sizeText
+                     + (namesNote.length > 0 ? ", " + namesNote : "")
 
     Column {
         id: column
@@ -240,7 +245,7 @@ Item {
             objectName: "tile-size"
             visible: tile.fileName.length > 0
             width: tile.width
-            text: tile.sizeText
+            text: tile.namesNote.length > 0 ? tile.sizeText + " · " + tile.namesNote : tile.sizeText
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Theme.readable(tile.tint)

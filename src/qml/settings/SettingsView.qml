@@ -175,11 +175,20 @@ ScrollView {
                 footer: qsTr("Measurements are kept on this device so later scans only look at new photos. Forgetting them does not touch your photos.")
                 Layout.fillWidth: true
 
+                Switch {
+                    objectName: "scan-at-start"
+                    text: qsTr("Check for changes when Quillaby starts")
+                    Accessible.name: text
+                    checked: view.appModel.scanAtStart
+                    palette.highlight: Theme.brand
+                    palette.windowText: Theme.primaryText
+                    onToggled: view.appModel.scanAtStart = checked
+                }
                 BorderedButton {
                     objectName: "forget-scan"
                     text: qsTr("Forget the saved scan")
                     tint: Theme.deleteRed
-                    enabled: !view.appModel.scanning
+                    enabled: !view.appModel.scanning && !view.appModel.loading
                              && (view.categories.resultsPresent || view.appModel.hasPartial)
                     onClicked: forgetDialog.open()
                 }

@@ -178,8 +178,13 @@ QStringList UiHarness::textsIn(const QString& objectName) const {
 }
 
 bool UiHarness::waitForDialogButtons(const QString& dialogName) const {
-    QObject* dialog = find(dialogName);
-    if (!dialog || !QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+    // Some dialogs open a moment after the click (the books are listed off
+    // the window's thread), so the dialog itself is waited for too.
+    QObject* dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = find(dialogName);
+            return dialog && dialog->property("opened").toBool();
+        }))
         return false;
     auto* footer = dialog->property("footer").value<QQuickItem*>();
     auto* buttons = footer ? footer->property("contentItem").value<QQuickItem*>() : nullptr;
