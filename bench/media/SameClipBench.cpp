@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             v.descriptor = std::move(*d);
+            if (v.kind == "original") {
+                std::printf("%-32s %.1f s long, descriptor in %.3f s\n", v.name.c_str(),
+                            v.descriptor.duration, v.seconds);
+            }
             videos.push_back(std::move(v));
             files.push_back(path);
         }

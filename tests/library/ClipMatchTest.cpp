@@ -64,9 +64,8 @@ TEST(ClipMatchTest, AVideoWithoutFramesHasNoDescriptor) {
                        "-movflags +faststart " +
                        q(whole)));
     // The header (at the front) says four seconds; the frames behind it are gone.
-    const auto size = fs::file_size(whole);
     fs::copy_file(whole, dir / "cut.mp4");
-    fs::resize_file(dir / "cut.mp4", size / 20);
+    ASSERT_TRUE(testing::dropFrames(dir / "cut.mp4"));
     EXPECT_TRUE(VideoProbe::probe(dir / "cut.mp4"));
     EXPECT_FALSE(VideoProbe::clip(dir / "cut.mp4"));
     EXPECT_TRUE(VideoProbe::clip(whole));

@@ -435,7 +435,7 @@ TEST_F(PhotoScannerFolderTest, CopiesOfAClipAreSimilarAndTheOriginalIsKept) {
     ASSERT_TRUE(ffmpeg("-f lavfi -i smptebars=size=320x240:rate=25:duration=8" + x264 +
                        q(root / "other.mp4")));
     fs::copy_file(original, root / "damaged.mp4");
-    fs::resize_file(root / "damaged.mp4", fs::file_size(original) / 20);
+    ASSERT_TRUE(testing::dropFrames(root / "damaged.mp4"));
 
     ScanCache cache(dir / "scan-cache.json");
     const auto out = PhotoScanner(*library, cache).run({}, {});

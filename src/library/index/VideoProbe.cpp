@@ -512,80 +512,107 @@ std::optional<ClipDescriptor> clip(const std::filesystem::path& path) {
         const double ratio = static_cast<double>(sar.num) / sar.den;
         out.aspect = static_cast<float>(turns % 2 == 1 ? out.aspect / ratio : out.aspect * ratio);
     }
-    // Samples in time order, each read from the first frame at or after its moment.
-    auto plan = ClipDescriptor::plan(duration);
-    std::vector<std::pair<double, std::size_t>> order;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const double at = plan[i].anchor == ClipDescriptor::Anchor::start
-                              ? plan[i].offset
-                              : duration - plan[i].offset;
-        order.emplace_back(at, i);
-    }
-    std::sort(order.begin(), order.end());
-    std::vector<std::optional<ClipDescriptor::Frame>> taken(plan.size());
+    // A container can claim more than its pictures last (a longer subtitle
+    // or sound track): when the frames end well before the planned moments,
+    // the plan is made once more for the length the frames really have.
+    std::vector<std::optional<ClipDescriptor::Frame>> taken;
+    std::vector<ClipDescriptor::Sample> plan;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        double lastSeen = -1; // the latest frame time decoded
+        bool ranShort = false;
+        // Samples in time order, each read from the first frame at or after its moment.
+        plan = ClipDescriptor::plan(duration);
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const double at = plan[i].anchor == ClipDescriptor::Anchor::start
+                                  ? plan[i].offset
+                                  : duration - plan[i].offset;
+            order.emplace_back(at, i);
+        }
+        std::sort(order.begin(), order.end());
+        taken.assign(plan.size(), std::nullopt);
 
-    double decodedUpTo = -1; // time of the last frame received; -1 before any
-    bool atEnd = false;
-    std::optional<ClipDescriptor::Frame> last; // the last frame's cells, for samples past the end
-    for (const auto& [at, i] : order) {
-        ClipDescriptor::Frame f;
-        f.anchor = plan[i].anchor;
-        f.offset = static_cast<float>(plan[i].offset);
-        if (decodedUpTo >= at - 1e-3) {
-            // Two samples within one frame: the same picture.
-            if (last) {
+        double decodedUpTo = -1; // time of the last frame received; -1 before any
+        bool atEnd = false;
+        // The last frame's cells, for samples past the end.
+        std::optional<ClipDescriptor::Frame> last;
+        for (const auto& [at, i] : order) {
+            ClipDescriptor::Frame f;
+            f.anchor = plan[i].anchor;
+            f.offset = static_cast<float>(plan[i].offset);
+            if (decodedUpTo >= at - 1e-3) {
+                // Two samples within one frame: the same picture.
+                if (last) {
+                    f.grey = last->grey;
+                    taken[i] = f;
+                }
+                continue;
+            }
+            if (atEnd || decodedUpTo < 0 || !decodeOn(stream, start, decodedUpTo, at)) {
+                const auto target = static_cast<std::int64_t>((start + at) / tb);
+                if (ff().av_seek_frame(ctx.get(), index, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+                    decodedUpTo >= 0) {
+                    return std::nullopt;
+                }
+                ff().avcodec_flush_buffers(dec.get());
+                atEnd = false;
+            }
+            bool draining = false;
+            bool got = false;
+            for (int packets = 0; !got;) {
+                const int received = ff().avcodec_receive_frame(dec.get(), frame.get());
+                if (received == 0) {
+                    const std::int64_t pts = frame->best_effort_timestamp;
+                    const double t = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * tb - start
+                                                           : decodedUpTo + 1e-3;
+                    lastSeen = std::max(lastSeen, t);
+                    if (t + 1e-3 < at) {
+                        continue; // before the moment: decoded only to reach it
+                    }
+                    if (!greyCells(frame.get(), turns, f)) {
+                        return std::nullopt;
+                    }
+                    decodedUpTo = t;
+                    last = f;
+                    taken[i] = f;
+                    got = true;
+                } else if (received != AVERROR(EAGAIN) || draining ||
+                           ++packets > kMaxPacketsPerSample) {
+                    atEnd = true; // the end, a decoder that gave up, or a stream without the moment
+                    break;
+                } else if (ff().av_read_frame(ctx.get(), packet.get()) < 0) {
+                    draining = true;
+                    ff().avcodec_send_packet(dec.get(), nullptr);
+                } else {
+                    if (packet->stream_index == index) {
+                        ff().avcodec_send_packet(dec.get(), packet.get());
+                    }
+                    ff().av_packet_unref(packet.get());
+                }
+            }
+            if (!got) {
+                ranShort = true;
+                if (lastSeen >= 0 && lastSeen < at - 1.0) {
+                    // Every later moment is past the end too: no more seeks to find that out.
+                    break;
+                }
+            }
+            if (!got && last) {
+                // The stream ended before the moment: its last frame is what a
+                // player shows there.
                 f.grey = last->grey;
                 taken[i] = f;
             }
-            continue;
         }
-        if (atEnd || decodedUpTo < 0 || !decodeOn(stream, start, decodedUpTo, at)) {
-            const auto target = static_cast<std::int64_t>((start + at) / tb);
-            if (ff().av_seek_frame(ctx.get(), index, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-                decodedUpTo >= 0) {
-                return std::nullopt;
-            }
-            ff().avcodec_flush_buffers(dec.get());
-            atEnd = false;
+        if (!ranShort || attempt > 0 || !(lastSeen > 0) || lastSeen >= duration * 0.9) {
+            break;
         }
-        bool draining = false;
-        bool got = false;
-        for (int packets = 0; !got;) {
-            const int received = ff().avcodec_receive_frame(dec.get(), frame.get());
-            if (received == 0) {
-                const std::int64_t pts = frame->best_effort_timestamp;
-                const double t = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * tb - start
-                                                       : decodedUpTo + 1e-3;
-                if (t + 1e-3 < at) {
-                    continue; // before the moment: decoded only to reach it
-                }
-                if (!greyCells(frame.get(), turns, f)) {
-                    return std::nullopt;
-                }
-                decodedUpTo = t;
-                last = f;
-                taken[i] = f;
-                got = true;
-            } else if (received != AVERROR(EAGAIN) || draining ||
-                       ++packets > kMaxPacketsPerSample) {
-                atEnd = true; // the end, a decoder that gave up, or a stream without the moment
-                break;
-            } else if (ff().av_read_frame(ctx.get(), packet.get()) < 0) {
-                draining = true;
-                ff().avcodec_send_packet(dec.get(), nullptr);
-            } else {
-                if (packet->stream_index == index) {
-                    ff().avcodec_send_packet(dec.get(), packet.get());
-                }
-                ff().av_packet_unref(packet.get());
-            }
-        }
-        if (!got && last) {
-            // The stream ended before the moment: its last frame is what a
-            // player shows there.
-            f.grey = last->grey;
-            taken[i] = f;
-        }
+        duration = lastSeen;
+        out.duration = duration;
+        ff().av_seek_frame(ctx.get(), index,
+                           stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,
+                           AVSEEK_FLAG_BACKWARD);
+        ff().avcodec_flush_buffers(dec.get());
     }
     for (auto& f : taken) {
         if (f) {

@@ -334,4 +334,14 @@ std::string quoted(const std::filesystem::path& path) {
     return out + "'";
 }
 
+bool dropFrames(const std::filesystem::path& file) {
+    const std::string bytes = readFile(file);
+    const auto at = bytes.find("mdat");
+    if (at == std::string::npos) {
+        return false;
+    }
+    std::filesystem::resize_file(file, at + 4);
+    return true;
+}
+
 } // namespace quillaby::testing

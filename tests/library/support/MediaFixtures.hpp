@@ -55,6 +55,10 @@ void writeVideo(const std::filesystem::path& file, const VideoRecipe& recipe);
 // see quoted); true when it succeeded. For copies made by real encoders.
 bool ffmpeg(const std::string& arguments);
 std::string quoted(const std::filesystem::path& path);
+// Cuts an MP4 written with its header first (-movflags +faststart) just
+// after the header of its media data: it still says what it holds, but
+// none of its frames is left. False when the file has no media data box.
+bool dropFrames(const std::filesystem::path& file);
 
 // An Apple iOS MakerNote block (big-endian) holding these ASCII tags.
 std::vector<std::uint8_t> appleMakerNote(const std::map<std::uint16_t, std::string>& tags,

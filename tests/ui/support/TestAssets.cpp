@@ -1,6 +1,8 @@
 #include "support/TestAssets.hpp"
 
 #include <chrono>
+#include <functional>
+#include <random>
 #include <thread>
 
 namespace quillaby::test {
@@ -71,6 +73,19 @@ InMemoryLibrary::Asset video(const std::string& id, std::int64_t bytes, int minu
     a.properties.mediaSubtypes = subtypes;
     a.resources = {{id + ".mp4", bytes}};
     a.picture = pattern(900 + int(id.size()), 160, 90);
+    // Frames of its own (noise seeded by the identifier): decodable, and a
+    // copy of no other test video.
+    ClipDescriptor clip;
+    clip.duration = a.properties.duration;
+    clip.aspect = 16.0f / 9;
+    std::mt19937 noise(static_cast<unsigned>(std::hash<std::string>{}(id)));
+    for (const auto& sample : ClipDescriptor::plan(clip.duration)) {
+        ClipDescriptor::Frame f{sample.anchor, static_cast<float>(sample.offset), {}};
+        for (auto& cell : f.grey)
+            cell = static_cast<std::uint8_t>(noise() % 256);
+        clip.frames.push_back(f);
+    }
+    a.clip = std::move(clip);
     return a;
 }
 
