@@ -178,8 +178,8 @@ private slots:
         QTest::newRow("settings, Right")
             << "sidebar-settings" << int(Qt::Key_Right) << "settings"
             << QStringList{"library-change",  "address-book-change",    "similarity-picker-box",
-                           "blur-picker-box", "large-video-picker-box", "forget-scan",
-                           "request-feature"};
+                           "blur-picker-box", "large-video-picker-box", "scan-at-start",
+                           "forget-scan",     "request-feature"};
     }
     void theKeysGoFromTheSidebarIntoEachScreen() {
         QFETCH(QString, row);
