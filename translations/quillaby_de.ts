@@ -1466,11 +1466,17 @@
     </message>
     <message numerus="yes">
         <source>%n other group(s) could not be merged and stay as they were.</source>
-        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren.</numerusform></translation>
+        <translation>
+            <numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war.</numerusform>
+            <numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>%n other group(s) could not be merged and stay as they were: %1.</source>
-        <translation><numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war: %1.</numerusform><numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren: %1.</numerusform></translation>
+        <translation>
+            <numerusform>%n weitere Gruppe konnte nicht zusammengeführt werden und bleibt, wie sie war: %1.</numerusform>
+            <numerusform>%n weitere Gruppen konnten nicht zusammengeführt werden und bleiben, wie sie waren: %1.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1523,6 +1529,10 @@
             <numerusform>%n Datei wurde in den Papierkorb verschoben. Das Leeren des Papierkorbs gibt %1 frei; bis dahin können Sie sie zurückholen.</numerusform>
             <numerusform>%n Dateien wurden in den Papierkorb verschoben. Das Leeren des Papierkorbs gibt %1 frei; bis dahin können Sie sie zurückholen.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Which folders&apos; files are always kept has changed. Find duplicates again to see the groups with it.</source>
+        <translation>Die Ordner, deren Dateien immer behalten werden, haben sich geändert. Suchen Sie erneut nach Duplikaten, um die Gruppen damit zu sehen.</translation>
     </message>
 </context>
 <context>

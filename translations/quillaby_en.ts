@@ -142,11 +142,17 @@
     </message>
     <message numerus="yes">
         <source>%n other group(s) could not be merged and stay as they were.</source>
-        <translation><numerusform>%n other group could not be merged and stays as it was.</numerusform><numerusform>%n other groups could not be merged and stay as they were.</numerusform></translation>
+        <translation>
+            <numerusform>%n other group could not be merged and stays as it was.</numerusform>
+            <numerusform>%n other groups could not be merged and stay as they were.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>%n other group(s) could not be merged and stay as they were: %1.</source>
-        <translation><numerusform>%n other group could not be merged and stays as it was: %1.</numerusform><numerusform>%n other groups could not be merged and stay as they were: %1.</numerusform></translation>
+        <translation>
+            <numerusform>%n other group could not be merged and stays as it was: %1.</numerusform>
+            <numerusform>%n other groups could not be merged and stay as they were: %1.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

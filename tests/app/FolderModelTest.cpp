@@ -181,6 +181,14 @@ private slots:
         QCOMPARE(f.model.dupSelection().marked, std::set<std::string>{(inbox / "a.bin").native()});
         QCOMPARE(*f.model.duplicates()->groups[0].keep.begin(), (archive / "a.bin").native());
 
+        // Changed while results are shown: marks made without it could send
+        // a kept folder's file to the Trash, so the results go until a search.
+        f.model.setReference(QString::fromStdString(inbox.native()), true);
+        QVERIFY(!f.model.hasDuplicates());
+        QVERIFY(f.model.dupSelection().marked.empty());
+        QCOMPARE(f.model.message(), FolderModel::referenceChangedMessage());
+        f.model.setReference(QString::fromStdString(inbox.native()), false);
+
         f.model.remove(QString::fromStdString(archive.native()));
         QVERIFY(f.model.referenceFolders().isEmpty());
         Fixture again;

@@ -267,8 +267,24 @@ void FolderModel::setReference(const fs::path& folder, bool on) {
     const auto p = normalFolder(folder);
     if (running_ || std::find(folders_.begin(), folders_.end(), p) == folders_.end())
         return;
-    if (on ? reference_.insert(p).second : reference_.erase(p) > 0)
-        foldersEdited();
+    if (!(on ? reference_.insert(p).second : reference_.erase(p) > 0))
+        return;
+    foldersEdited();
+    if (duplicates_ || similar_) {
+        // The marks shown were made without this setting and could send a
+        // file of a kept folder to the Trash: the results go until a search
+        // applies it.
+        setDuplicates(std::nullopt);
+        setSimilar(std::nullopt);
+        setDupSelection({});
+        setSimSelection({});
+        setMessage(referenceChangedMessage());
+    }
+}
+
+QString FolderModel::referenceChangedMessage() {
+    return tr("Which folders' files are always kept has changed. Find duplicates again to see "
+              "the groups with it.");
 }
 
 void FolderModel::setReference(const QString& folder, bool on) {

@@ -86,6 +86,7 @@ public:
     // The phase line of a stage of the search: one of the above.
     static QString phaseOf(const Progress& progress);
     static QString tooManyImagesMessage();
+    static QString referenceChangedMessage();
     // Texts with plain decimal counts. freedBytes: what emptying the Trash
     // frees of the moved files (nothing for a file with names elsewhere).
     static QString filesTrashedMessage(qint64 count, qint64 freedBytes);
