@@ -119,6 +119,27 @@ struct PacketCloser {
     void operator()(AVPacket* p) const { ff().av_packet_free(&p); }
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+using Decoder = std::unique_ptr<AVCodecContext, CodecCloser>;
+
+// A one-thread decoder for the stream (the scan measures several files at
+// once), with `tune` applied before it opens; null when FFmpeg has no
+// decoder for it or cannot open one.
+template <class Tune> Decoder openDecoder(const AVStream* stream, Tune tune) {
+    const AVCodec* codec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) {
+        return nullptr;
+    }
+    Decoder dec(ff().avcodec_alloc_context3(codec));
+    if (!dec || ff().avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0) {
+        return nullptr;
+    }
+    dec->thread_count = 1;
+    tune(*dec);
+    if (ff().avcodec_open2(dec.get(), codec, nullptr) < 0) {
+        return nullptr;
+    }
+    return dec;
+}
 
 // Bounds the work on a damaged stream that never yields a frame.
 constexpr int kMaxPacketsForPoster = 400;
@@ -329,16 +350,8 @@ std::optional<Picture> posterFrame(const std::filesystem::path& path, int side, 
         return std::nullopt;
     }
     AVStream* stream = ctx->streams[index];
-    const AVCodec* codec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr) {
-        return std::nullopt;
-    }
-    std::unique_ptr<AVCodecContext, CodecCloser> dec(ff().avcodec_alloc_context3(codec));
-    if (!dec || ff().avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0) {
-        return std::nullopt;
-    }
-    dec->thread_count = 1;
-    if (ff().avcodec_open2(dec.get(), codec, nullptr) < 0) {
+    Decoder dec = openDecoder(stream, [](AVCodecContext&) {});
+    if (!dec) {
         return std::nullopt;
     }
     std::unique_ptr<AVPacket, PacketCloser> packet(ff().av_packet_alloc());
@@ -478,22 +491,14 @@ std::optional<ClipDescriptor> clip(const std::filesystem::path& path) {
     if (!(duration > 0) || w <= 0 || h <= 0) {
         return std::nullopt;
     }
-    const AVCodec* codec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr) {
-        return std::nullopt;
-    }
-    std::unique_ptr<AVCodecContext, CodecCloser> dec(ff().avcodec_alloc_context3(codec));
-    if (!dec || ff().avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0) {
-        return std::nullopt;
-    }
-    // The scan measures several files at once; within one, frames are
-    // needed only as 16 × 16 cells, so the deblocking filter is left out and
-    // frames nothing refers to are not decoded (a sample then lands a frame
-    // or two late, which cells that coarse do not show).
-    dec->thread_count = 1;
-    dec->skip_loop_filter = AVDISCARD_ALL;
-    dec->skip_frame = AVDISCARD_NONREF;
-    if (ff().avcodec_open2(dec.get(), codec, nullptr) < 0) {
+    // Frames are needed only as 16 × 16 cells, so the deblocking filter is
+    // left out and frames nothing refers to are not decoded (a sample then
+    // lands a frame or two late, which cells that coarse do not show).
+    Decoder dec = openDecoder(stream, [](AVCodecContext& d) {
+        d.skip_loop_filter = AVDISCARD_ALL;
+        d.skip_frame = AVDISCARD_NONREF;
+    });
+    if (!dec) {
         return std::nullopt;
     }
     std::unique_ptr<AVPacket, PacketCloser> packet(ff().av_packet_alloc());
