@@ -1311,6 +1311,14 @@
         <source>Best: %1</source>
         <translation>Beste: %1</translation>
     </message>
+    <message>
+        <source>in %1</source>
+        <translation>in %1</translation>
+    </message>
+    <message>
+        <source>best copy</source>
+        <translation>beste Kopie</translation>
+    </message>
 </context>
 <context>
     <name>TrashConfirmDialog</name>

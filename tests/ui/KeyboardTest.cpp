@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPair>
 #include <QQmlComponent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -319,6 +320,34 @@ private slots:
                      qPrintable(QString(menu) + ": " + unnamedIn(ui.window()).join(", ")));
             QTest::keyClick(ui.window(), Qt::Key_Escape);
         }
+    }
+
+    // A screen reader tells the copies of a group apart: no two tiles share a name.
+    void theTilesOfAScreenHaveDistinctNames() {
+        UiHarness ui(clutteredLibrary(0));
+        QVERIFY(ui.start());
+        ui.model().startScan();
+        QTRY_VERIFY_WITH_TIMEOUT(ui.model().hasResults() && !ui.model().scanning(), 20000);
+        QVERIFY(ui.click("sidebar-duplicates"));
+        QStringList names;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == QLatin1String("tile") ||
+                item->objectName() == QLatin1String("tile-marked")) {
+                if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item))
+                    names << node->text(QAccessible::Name);
+            }
+            const auto children = item->childItems();
+            for (QQuickItem* child : children)
+                visit(child);
+        };
+        QTRY_VERIFY(ui.shows("tile-marked"));
+        visit(ui.window()->contentItem());
+        QVERIFY2(names.size() >= 4, qPrintable(names.join(" | ")));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        QVERIFY2(names.filter(QStringLiteral("best copy")).size() >= 2,
+                 qPrintable(names.join(" | ")));
     }
 
     // The check itself: a button with nothing to announce is found.

@@ -61,8 +61,12 @@ Item {
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
     Accessible.checked: marked
-    Accessible.name: (fileName.length > 0 ? fileName : kind) + ", " + sizeText
-                     + (namesNote.length > 0 ? ", " + namesNote : "")
+    // Tells copies apart: two of one group differ by folder or by which is kept.
+    Accessible.name: [fileName.length > 0 ? fileName : kind, sizeText,
+                      folder.length > 0 ? qsTr("in %1").arg(folder) : "",
+                      best ? qsTr("best copy") : "", namesNote]
+                     .filter(part => part.length > 0).join(", ")
+    Accessible.description: toolTip
 
     Column {
         id: column
