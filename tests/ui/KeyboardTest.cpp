@@ -322,7 +322,8 @@ private slots:
         }
     }
 
-    // A screen reader tells the copies of a group apart: no two tiles share a name.
+    // A screen reader tells the copies of a group apart (no two tiles share a
+    // name) and finds the groups by their headings.
     void theTilesOfAScreenHaveDistinctNames() {
         UiHarness ui(clutteredLibrary(0));
         QVERIFY(ui.start());
@@ -348,6 +349,10 @@ private slots:
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
         QVERIFY2(names.filter(QStringLiteral("best copy")).size() >= 2,
                  qPrintable(names.join(" | ")));
+        // Each group's title is a heading a screen reader can jump between.
+        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(ui.item("group-title"));
+        QVERIFY(title);
+        QCOMPARE(title->role(), QAccessible::Heading);
     }
 
     // The check itself: a button with nothing to announce is found.

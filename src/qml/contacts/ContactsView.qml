@@ -80,6 +80,7 @@ Item {
 
                 StyledText {
                     objectName: "screen-title"
+                    Accessible.role: Accessible.Heading
                     text: qsTr("Duplicate contacts")
                     textStyle: Theme.title2
                     bold: true

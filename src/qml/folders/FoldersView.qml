@@ -46,6 +46,7 @@ Item {
 
             StyledText {
                 objectName: "screen-title"
+                Accessible.role: Accessible.Heading
                 text: qsTr("Find duplicates in folders")
                 textStyle: Theme.title2
                 bold: true

@@ -42,6 +42,7 @@ ScrollView {
 
             StyledText {
                 objectName: "found-heading"
+                Accessible.role: Accessible.Heading
                 visible: home.categories.resultsPresent
                 text: home.appModel.lastScanComplete ? qsTr("What was found") : qsTr("Found so far")
                 textStyle: Theme.title3

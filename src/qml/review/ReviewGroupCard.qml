@@ -46,6 +46,7 @@ Rectangle {
             Layout.fillWidth: true
             StyledText {
                 objectName: "group-title"
+                Accessible.role: Accessible.Heading
                 text: card.title
                 textStyle: Theme.subheadline
                 bold: true
