@@ -50,6 +50,11 @@ struct ReferenceCase {
     std::set<std::string> suggested; // marked by the suggestion
 };
 
+// Named by its case, so that the test list reads as the table.
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReferenceFolders : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(ReferenceFolders, KeepEveryFileThereAndMarkOnlyTheOthers) {
