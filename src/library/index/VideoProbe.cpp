@@ -296,6 +296,17 @@ std::optional<Picture> toPicture(const AVFrame* frame, int side, bool fill, bool
     return p;
 }
 
+// The file opened with its streams looked at, and its picture stream;
+// false when it cannot be read or has none.
+bool openVideo(const std::filesystem::path& path, Input& ctx, int& index) {
+    ctx = open(path);
+    if (!ctx || ff().avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+        return false;
+    }
+    index = videoStream(ctx.get());
+    return index >= 0;
+}
+
 } // namespace
 
 std::optional<FileFacts> probe(const std::filesystem::path& path) {
@@ -341,12 +352,9 @@ std::optional<FileFacts> probe(const std::filesystem::path& path) {
 }
 
 std::optional<Picture> posterFrame(const std::filesystem::path& path, int side, bool fill) {
-    Input ctx = open(path);
-    if (!ctx || ff().avformat_find_stream_info(ctx.get(), nullptr) < 0) {
-        return std::nullopt;
-    }
-    const int index = videoStream(ctx.get());
-    if (index < 0) {
+    Input ctx;
+    int index = -1;
+    if (!openVideo(path, ctx, index)) {
         return std::nullopt;
     }
     AVStream* stream = ctx->streams[index];
@@ -465,12 +473,9 @@ bool decodeOn(AVStream* stream, double start, double decodedUpTo, double at) {
 } // namespace
 
 std::optional<ClipDescriptor> clip(const std::filesystem::path& path) {
-    Input ctx = open(path);
-    if (!ctx || ff().avformat_find_stream_info(ctx.get(), nullptr) < 0) {
-        return std::nullopt;
-    }
-    const int index = videoStream(ctx.get());
-    if (index < 0) {
+    Input ctx;
+    int index = -1;
+    if (!openVideo(path, ctx, index)) {
         return std::nullopt;
     }
     AVStream* stream = ctx->streams[index];
