@@ -7,6 +7,7 @@
 // EDS (it talks to the session's EDS and fills its Personal book):
 //
 //   tests/support/eds-session.sh build/bench/contacts/contacts_eds_bench [--cards N] [--rounds R]
+#include "BookBench.hpp"
 #include "contacts/ContactsService.hpp"
 #include "contacts/eds/EdsAddressBooks.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
@@ -30,18 +31,11 @@ using namespace quillaby;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::cpuMs;
+using bench::ms;
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
-double cpuMs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 std::string word(std::mt19937& rng, int syllables) {
     static const char* parts[] = {"an", "be", "ca", "do", "el", "fi", "ga", "ho", "ir", "ju",

@@ -19,6 +19,7 @@
 // swapped name parts, a company card with the same address).
 #include "../contacts-match/FakeText.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
+#include "BookBench.hpp"
 #include "contacts/ContactsService.hpp"
 #include "contacts/stores/ContactStore.hpp"
 #include "contacts/vcard/VCardCodec.hpp"
@@ -157,30 +158,12 @@ std::vector<std::string> book(int count) {
     return cards;
 }
 
-void write(const fs::path& dir, const std::vector<std::string>& cards) {
-    fs::create_directories(dir / "book");
-    std::ofstream all(dir / "book.vcf", std::ios::binary);
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%06zu.vcf", i);
-        std::ofstream(dir / "book" / name, std::ios::binary) << cards[i];
-        all << cards[i];
-    }
-}
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::cpuMs;
+using bench::ms;
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
-// CPU time of the whole process (every thread), in ms.
-double cpuMs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 struct Run {
     double read = 0, group = 0, cpu = 0;
@@ -279,7 +262,7 @@ int main(int argc, char* argv[]) {
         dir = keep;
     }
     if (given.empty()) {
-        write(dir, book(count));
+        bench::writeBook(dir, book(count));
     }
 
     std::vector<double> vdirRead, vdirGroup, vcfRead, vcfGroup, vdirCpu, vcfCpu;

@@ -10,6 +10,7 @@
 //
 //   contacts_merge_all_bench [--cards N] [--groups G] [--keep DIR]
 #include "../contacts-match/FakeText.hpp"
+#include "BookBench.hpp"
 #include "contacts/ContactsService.hpp"
 #include "contacts/matching/ContactMatcher.hpp"
 #include "contacts/stores/ContactStore.hpp"
@@ -32,7 +33,9 @@ using namespace quillaby;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::cpuMs;
+using bench::ms;
 
 // A family name no other person has: syllables spelling the person's number.
 std::string uniqueWord(int n) {
@@ -75,34 +78,13 @@ std::vector<std::string> book(int cards, int groups) {
     return out;
 }
 
-void write(const fs::path& dir, const std::vector<std::string>& cards) {
-    fs::create_directories(dir / "book");
-    std::ofstream all(dir / "book.vcf", std::ios::binary);
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%06zu.vcf", i);
-        std::ofstream(dir / "book" / name, std::ios::binary) << cards[i];
-        all << cards[i];
-    }
-}
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
-// CPU time of the process (every thread), in ms: on a loaded machine the
-// wall time mostly measures waiting for a core.
-double cpuMs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 void mergeAll(bool vdir, const std::vector<std::string>& cards) {
     std::string pattern = (fs::temp_directory_path() / "quillaby-merge-all-XXXXXX").string();
     const fs::path dir = ::mkdtemp(pattern.data());
-    write(dir, cards);
+    bench::writeBook(dir, cards);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     const std::shared_ptr<TrashCan> trash = newDesktopTrashCan();
     ContactStore::Options options;
@@ -164,7 +146,7 @@ int main(int argc, char** argv) {
     }
     const auto all = book(cards, groups);
     if (!keep.empty()) {
-        write(keep, all);
+        bench::writeBook(keep, all);
         std::printf("wrote %s/book and %s/book.vcf (%zu cards)\n", keep.c_str(), keep.c_str(),
                     all.size());
         return 0;
